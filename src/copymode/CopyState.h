@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dos/Dos.h"
+#include "prodfile/PackageFile.h"
+
+namespace reelpack {
+
+// Copy mode's state for one run. Verify mode borrows the show's file block and the shared search
+// buffer.
+struct CopyState {
+    static constexpr std::uint16_t copyBlockSize = 1024;
+    std::array<std::uint8_t, copyBlockSize> copyBuffer{};
+    TransferBlock copySource;
+    TransferBlock copyTarget;
+    FindBuffer sharedFindBuffer;
+    FileBlock showFileBlock;
+    FileBlock workFileBlock;
+};
+
+}  // namespace reelpack

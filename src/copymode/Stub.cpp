@@ -1,0 +1,5 @@
+// Placeholder until copy mode lands.
+#include "copymode/CopyMode.h"
+namespace reelpack {
+void RunCopyMode(Run&) {}
+}

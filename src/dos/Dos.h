@@ -1,0 +1,146 @@
+#pragma once
+
+// The DOS services: the only way the rest of the program reaches files, directories, drives and
+// searches. Every operation returns a DosStatus, never throws, and keeps its state in the
+// DosServices object of the run. The host part behind this header (posix/) gives the program the
+// DOS it expects on a POSIX host: drive letters mapped to host directories, 8.3 names looked up
+// without regard to case, DOS's statuses for the host's errors.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dos/BoundedText.h"
+#include "dos/ByteImage.h"
+
+namespace reelpack {
+
+using DosStatus = std::uint16_t;
+
+// DOS error numbers the program meets, and the statuses the services make themselves.
+inline constexpr DosStatus DosOk = 0;
+inline constexpr DosStatus DosErrorFileNotFound = 2;
+inline constexpr DosStatus DosErrorPathNotFound = 3;
+inline constexpr DosStatus DosErrorTooManyOpenFiles = 4;
+inline constexpr DosStatus DosErrorAccessDenied = 5;
+inline constexpr DosStatus DosErrorInvalidHandle = 6;  // made by the services for handles 0 to 4
+inline constexpr DosStatus DosErrorShortTransfer = 14;  // made by the services: fewer bytes moved than asked
+inline constexpr DosStatus DosErrorNoMoreFiles = 18;   // never returned: a search end is reported as 2
+inline constexpr DosStatus DosErrorWriteProtected = 19;
+inline constexpr DosStatus DosErrorDriveNotReady = 21;
+inline constexpr DosStatus DosErrorWriteFault = 29;
+inline constexpr DosStatus DosErrorReadFault = 30;
+inline constexpr DosStatus DosErrorGeneralFailure = 31;
+inline constexpr DosStatus DosErrorFileExists = 80;
+
+// Critical-error codes as DOS passes them to the handler; the status is 19 + the code.
+inline constexpr std::uint8_t CriticalWriteProtect = 0;
+inline constexpr std::uint8_t CriticalDriveNotReady = 2;
+inline constexpr std::uint8_t CriticalWriteFault = 10;
+inline constexpr std::uint8_t CriticalReadFault = 11;
+inline constexpr std::uint8_t CriticalGeneralFailure = 12;
+
+// Open modes.
+inline constexpr std::uint8_t DosOpenRead = 0;
+inline constexpr std::uint8_t DosOpenReadWrite = 2;
+
+// Attribute bits of a search match.
+inline constexpr std::uint8_t DosAttributeReadOnly = 0x01;
+inline constexpr std::uint8_t DosAttributeDirectory = 0x10;
+
+// The record a read or write works on.
+struct TransferBlock {
+    std::uint16_t handle = 0;
+    std::uint16_t count = 0;            // bytes asked for
+    std::uint8_t* buffer = nullptr;     // the caller's memory, at least `count` bytes
+    std::uint16_t done = 0;             // bytes actually moved; 0 after a failure or a refused handle
+};
+
+// The buffer of one directory search: byte 0 spare, bytes 1 to 43 laid out as DOS's disk transfer
+// area. Bytes 1 to 21 carry the search's own state between find-first and find-next, so that any
+// number of searches can be in progress at once, each in its own buffer.
+struct FindBuffer {
+    static constexpr std::size_t size = 44;
+    static constexpr std::size_t searchStateOffset = 1;   // 21 bytes
+    static constexpr std::size_t searchStateSize = 21;
+    static constexpr std::size_t attributeOffset = 22;
+    static constexpr std::size_t timeOffset = 23;
+    static constexpr std::size_t dateOffset = 25;
+    static constexpr std::size_t sizeOffset = 27;
+    static constexpr std::size_t nameOffset = 31;        // length byte, then at most 12 characters
+
+    std::array<std::uint8_t, size> bytes{};
+
+    std::uint8_t Attribute() const { return bytes[attributeOffset]; }
+    bool IsDirectory() const { return (Attribute() & DosAttributeDirectory) != 0; }
+    PathString FoundName() const
+    {
+        BoundedText<12> name = textAt<12>(bytes, nameOffset);
+        return PathString(name.View());
+    }
+};
+
+// What the host gives the DOS services at start: the root directory of each mapped drive letter
+// and the host's current directory.
+struct HostConfig {
+    std::array<std::optional<std::string>, 26> driveRoots;  // index 0 is A:
+    std::string hostCurrentDirectory;
+
+    // REELPACK_DRIVE_A ... REELPACK_DRIVE_Z from the environment; C: is the current directory
+    // when REELPACK_DRIVE_C is not set.
+    static HostConfig FromEnvironment();
+};
+
+namespace posix {
+struct HostState;
+}
+
+// The DOS layer's state for one run: the drive table, the current drive and directories, the
+// handle table and the pending critical error.
+struct DosServices {
+    DosServices();
+    ~DosServices();
+    DosServices(const DosServices&) = delete;
+    DosServices& operator=(const DosServices&) = delete;
+
+    // 0: none; otherwise the critical-error code + 1, as the handler records it.
+    std::uint8_t pendingCriticalError = 0;
+    std::unique_ptr<posix::HostState> host;
+};
+
+// Attaches the run to the host: builds the drive table, selects the drive that holds the host's
+// current directory and sets its current directory. On a set-up error (the host's current
+// directory lies on no drive, or has no DOS form) returns false with a one-line explanation.
+bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error);
+
+void DosInstallCriticalErrorHandler(DosServices& dos);
+DosStatus DosTakeCriticalError(DosServices& dos);
+
+// A full path such as C:\SHOWS\Q1, or C:\ at a root. Never fails.
+void DosGetCurrentDirectory(DosServices& dos, PathString& path);
+DosStatus DosChangeDirectory(DosServices& dos, const PathString& path);
+
+DosStatus DosOpen(DosServices& dos, const PathString& name, std::uint8_t mode, std::uint16_t& handle);
+DosStatus DosCreate(DosServices& dos, const PathString& name, std::uint16_t& handle);
+DosStatus DosClose(DosServices& dos, std::uint16_t handle);
+DosStatus DosDelete(DosServices& dos, const PathString& name);
+DosStatus DosRead(DosServices& dos, TransferBlock& block);
+DosStatus DosWrite(DosServices& dos, TransferBlock& block);
+DosStatus DosSeek(DosServices& dos, std::uint16_t handle, std::uint32_t position);
+DosStatus DosTell(DosServices& dos, std::uint16_t handle, std::uint32_t& position);
+
+// Searches with the attribute mask 16h; `pattern` is read only when `first` is true.
+DosStatus DosFind(DosServices& dos, bool first, const PathString& pattern, FindBuffer& buffer);
+DosStatus DosFindFirst(DosServices& dos, const PathString& pattern, FindBuffer& buffer);
+
+DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target);
+
+std::uint32_t MulWords(std::uint16_t a, std::uint16_t b);
+
+// True when the two paths (as DosChangeDirectory takes them) both lead to existing directories that
+// are one and the same host directory, through different drive letters or symbolic links included.
+bool DosSameDirectory(DosServices& dos, const PathString& first, const PathString& second);
+
+}  // namespace reelpack

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dos/BoundedText.h"
+
+namespace reelpack {
+
+// The settings of one run, filled by start-up, the command line and the directory set-up, and only
+// read afterwards.
+struct RunSettings {
+    PathString originalDirectory;
+    PathString sourceDirectory;
+    bool pathsValid = true;
+    bool showNameHasPath = false;
+    PathString typedSourceDirectory;
+    PathString showName;
+    PathString destination;
+    bool createMode = false;
+    bool verifyMode = false;
+    bool switchU = false;
+    bool argumentsValid = false;
+    bool switchS = false;
+    // A command-line word did not fit in a PathString, or the show name had no room for its
+    // extension: the argument list is invalid rather than cut, since a cut path can name
+    // another directory.
+    bool wordTooLong = false;
+};
+
+}  // namespace reelpack

@@ -1,0 +1,16 @@
+#pragma once
+
+// Verify mode: checks that a directory holds every file that its shows need. Writes nothing.
+
+#include "dos/BoundedText.h"
+#include "driver/Run.h"
+
+namespace reelpack {
+
+void RunVerifyMode(Run& run);
+void VerifyAllShows(Run& run);
+void VerifyShow(Run& run, const PathString& showName);
+void VerifyLinkedFiles(Run& run);
+void VerifyName(Run& run, PathString& name);
+
+}  // namespace reelpack

@@ -1,0 +1,2 @@
+// Filled by the fixture writer.
+#include "support/PackageFixtures.h"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace reelpack::testing {
+
+struct BinaryResult {
+    std::string out;   // standard output, as written (CR LF line ends)
+    std::string err;
+    int exitCode = -1;  // -1 when it did not exit normally (killed, timed out)
+    bool timedOut = false;
+};
+
+struct BinaryInvocation {
+    std::vector<std::string> arguments;
+    std::filesystem::path workingDirectory;
+    // Drive letter ('A' to 'Z') to host directory: becomes REELPACK_DRIVE_<letter>.
+    std::map<char, std::filesystem::path> drives;
+    // Further environment variables; the environment is otherwise empty but for PATH.
+    std::map<std::string, std::string> environment;
+    int timeoutSeconds = 30;
+};
+
+// Runs the built reelpack binary and collects what it printed.
+BinaryResult RunReelPack(const BinaryInvocation& invocation);
+
+// Joins lines with CR LF, each line ended, as the program prints them.
+std::string Lines(const std::vector<std::string>& lines);
+
+// The four banner lines that start every run's output.
+std::string BannerLines();
+
+}  // namespace reelpack::testing
