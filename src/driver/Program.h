@@ -3,6 +3,7 @@
 // The program body: banner, start-up, command line, set-up, check and dispatch.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/Run.h"
@@ -16,5 +17,15 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments);
 // The whole program as `main` runs it: `--version`, attaching to the host from the environment
 // (a set-up error is one line on standard error and exit code 2), then RunProgram.
 int ProgramMain(int argc, char** argv);
+
+// Installs the critical-error handler, empties the report lists and gives the settings their
+// starting values.
+void StartUp(Run& run);
+
+// The check of the argument list after parsing; also stores the result in `argumentsValid`.
+bool CheckArguments(RunSettings& settings);
+
+// The version that `reelpack --version` prints.
+std::string_view ProgramVersion();
 
 }  // namespace reelpack

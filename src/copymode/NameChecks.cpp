@@ -1,0 +1,65 @@
+#include "copymode/CopyMode.h"
+#include "driver/messages/Messages.h"
+
+namespace reelpack {
+
+namespace {
+
+bool IsEither(char c, char upper, char lower) { return c == upper || c == lower; }
+
+}  // namespace
+
+bool IsNameInDirectory(const PathString& name)
+{
+    const std::string_view text = name.View();
+    if (text.find_first_of("\\/:") != std::string_view::npos) return false;
+    // Blanks do not belong to a DOS name, so a padded ". " or ".  ." is still a directory
+    // reference.
+    std::string_view::size_type dots = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            ++dots;
+        } else if (c != ' ') {
+            return true;
+        }
+    }
+    return dots != 1 && dots != 2;
+}
+
+bool FindFile(Run& run, const PathString& name, FindBuffer& buffer)
+{
+    const DosStatus status =
+        IsNameInDirectory(name) ? DosFindFirst(run.dos, name, buffer) : StatusNameOutsideDirectory;
+    if (status == DosOk) return true;
+    AddNameOnce(run.lists.missingList, name.View());
+    ReportError(run.out, status);
+    return false;
+}
+
+bool IsHandled(const Run& run, const PathString& name)
+{
+    const NameList& handled = run.lists.handledList;
+    for (std::size_t i = 0; i < handled.count; ++i) {
+        if (handled.entries[i].View() == name.View()) return true;
+    }
+    return false;
+}
+
+void MarkHandled(Run& run, const PathString& name)
+{
+    // No duplicate test: the callers have just asked IsHandled.
+    run.lists.handledList.Append(name.View());
+}
+
+bool IsOtherShow(Run& run, const PathString& name)
+{
+    const std::size_t length = name.Length();
+    if (length < 3) return false;
+    const bool isShow = IsEither(name.At(length - 3), 'S', 's') && IsEither(name.At(length - 2), 'H', 'h') &&
+                        IsEither(name.At(length - 1), 'W', 'w');
+    if (!isShow || name == run.settings.showName) return false;
+    AddNameOnce(run.lists.otherShowsList, name.View());
+    return true;
+}
+
+}  // namespace reelpack

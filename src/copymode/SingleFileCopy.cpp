@@ -1,0 +1,126 @@
+#include "copymode/CopySteps.h"
+#include "driver/messages/Messages.h"
+
+namespace reelpack {
+
+namespace {
+
+void AnnounceTarget(Run& run, PathString source, TargetPath target)
+{
+    CloseBlankGap(source);
+    CloseBlankGap(target);
+    run.out.Write("Copying ");
+    run.out.Write(source);
+    run.out.Write(" to ");
+    run.out.Write(target);
+    run.out.EndLine();
+}
+
+void AskForBlock(TransferBlock& block, std::uint8_t* buffer, std::uint16_t count)
+{
+    block.count = count;
+    block.buffer = buffer;
+}
+
+}  // namespace
+
+TargetPath TargetFor(const Run& run, const PathString& name)
+{
+    TargetPath target(run.settings.destination.View());
+    target.Append(name);
+    return target;
+}
+
+bool CopyFile(Run& run, const PathString& source, const PathString& target)
+{
+    return CopyFileToTarget(run, source, TargetPath(target.View()));
+}
+
+bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& target)
+{
+    if (IsOtherShow(run, source)) return true;
+    if (IsHandled(run, source)) return true;
+    MarkHandled(run, source);
+    if (run.settings.switchS) AnnounceTarget(run, source, target);
+    if (!FindFile(run, source, run.copy.sharedFindBuffer)) return true;
+
+    CopyState& copy = run.copy;
+    // A target longer than a DOS path cannot exist on the disk; refusing it as a path that does
+    // not exist keeps it from being cut into the name of another file.
+    const bool targetFits = PathString::Fits(target.View());
+    const PathString targetPath(target.View());
+    const DosStatus created =
+        targetFits ? DosCreate(run.dos, targetPath, copy.copyTarget.handle) : DosErrorPathNotFound;
+    if (created != DosOk) {
+        ReportError(run.out, created);
+        return true;
+    }
+    // The target is created before the source is opened, as the DOS program did: a source that
+    // cannot be opened (a subdirectory) leaves an empty target behind.
+    const DosStatus opened = DosOpen(run.dos, source, DosOpenRead, copy.copySource.handle);
+    if (opened != DosOk) {
+        ReportError(run.out, opened);
+        static_cast<void>(DosClose(run.dos, copy.copyTarget.handle));
+        return true;
+    }
+    const DosStatus positioned = DosSeek(run.dos, copy.copySource.handle, 0);
+    if (positioned != DosOk) {
+        ReportError(run.out, positioned);
+        CloseCopyPair(run, false);
+        return true;
+    }
+    if (!TransferData(run, targetPath)) return false;
+
+    const DosStatus stamped = DosCopyFileTime(run.dos, copy.copySource.handle, copy.copyTarget.handle);
+    if (stamped != DosOk) ReportError(run.out, stamped);
+    CloseCopyPair(run, true);
+    return true;
+}
+
+void AnnounceCopy(Run& run, PathString source, PathString target)
+{
+    AnnounceTarget(run, source, TargetPath(target.View()));
+}
+
+bool TransferData(Run& run, const PathString& target)
+{
+    CopyState& copy = run.copy;
+    std::uint8_t* const buffer = copy.copyBuffer.data();
+
+    AskForBlock(copy.copySource, buffer, CopyState::copyBlockSize);
+    DosStatus status = DosRead(run.dos, copy.copySource);
+    bool writeFailed = false;
+    while (status == DosOk) {
+        AskForBlock(copy.copyTarget, buffer, CopyState::copyBlockSize);
+        status = DosWrite(run.dos, copy.copyTarget);
+        if (status != DosOk) {
+            writeFailed = true;
+            break;
+        }
+        AskForBlock(copy.copySource, buffer, CopyState::copyBlockSize);
+        status = DosRead(run.dos, copy.copySource);
+    }
+    // A short read is the end of the file: what it brought is written as it is, possibly nothing.
+    if (!writeFailed && status == DosErrorShortTransfer) {
+        AskForBlock(copy.copyTarget, buffer, copy.copySource.done);
+        status = DosWrite(run.dos, copy.copyTarget);
+    }
+    if (status == DosOk) return true;
+
+    // A partial copy would pass for a whole one, so it is removed.
+    ReportError(run.out, status);
+    CloseCopyPair(run, false);
+    static_cast<void>(DosDelete(run.dos, target));
+    return false;
+}
+
+void CloseCopyPair(Run& run, bool report)
+{
+    const DosStatus sourceClosed = DosClose(run.dos, run.copy.copySource.handle);
+    const DosStatus targetClosed = DosClose(run.dos, run.copy.copyTarget.handle);
+    if (!report) return;
+    if (sourceClosed != DosOk) ReportError(run.out, sourceClosed);
+    if (targetClosed != DosOk) ReportError(run.out, targetClosed);
+}
+
+}  // namespace reelpack

@@ -1,0 +1,150 @@
+#include "dos/posix/DosNames.h"
+
+namespace reelpack::posix {
+
+namespace {
+
+// The punctuation DOS allows in a name besides letters and digits. Bytes from 80h up are allowed
+// too, as DOS allows them; they are compared as they are, since no code page is known here.
+constexpr std::string_view dosPunctuation = "!#$%&'()-@^_`{}~";
+
+FcbName BlankFcb()
+{
+    FcbName fcb;
+    fcb.fill(' ');
+    return fcb;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// Fills one part (base or extension) of the padded form the way DOS parses it: characters are
+// taken up to the part's length, a `*` fills the rest with `?` and ends the part, and whatever
+// stands beyond the part's length is dropped. Returns false on a character DOS refuses.
+bool FillPart(std::string_view part, char* target, std::size_t length, bool& hasWildcards)
+{
+    std::size_t position = 0;
+    for (char c : part) {
+        if (position == length) break;
+        if (c == '*') {
+            for (; position < length; ++position) target[position] = '?';
+            hasWildcards = true;
+            break;
+        }
+        // A blank is no DOS name character, so one inside a base name ("SAL ES") makes a name
+        // that matches no entry rather than being squeezed out.
+        if (c == '?') {
+            hasWildcards = true;
+        } else if (!IsDosNameCharacter(static_cast<unsigned char>(c))) {
+            return false;
+        }
+        target[position++] = UpperCaseAscii(c);
+    }
+    return true;
+}
+
+}  // namespace
+
+char UpperCaseAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCaseAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) c = UpperCaseAscii(c);
+    return result;
+}
+
+bool IsDosNameCharacter(unsigned char c)
+{
+    if (c >= 0x80) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return dosPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::optional<ParsedComponent> ParseComponent(std::string_view component)
+{
+    ParsedComponent parsed;
+    parsed.fcb = BlankFcb();
+    // The package stores names padded to "SALES   .CHT", and DOS ignores the blanks in front of
+    // the dot and at the end, so they are dropped before anything else looks at the name.
+    const std::string_view trimmed = WithoutTrailingBlanks(component);
+    if (trimmed == ".") {
+        parsed.fcb[0] = '.';
+        parsed.isDot = true;
+        return parsed;
+    }
+    if (trimmed == "..") {
+        parsed.fcb[0] = '.';
+        parsed.fcb[1] = '.';
+        parsed.isDotDot = true;
+        return parsed;
+    }
+    const std::size_t dot = trimmed.find('.');
+    const std::string_view base = WithoutTrailingBlanks(trimmed.substr(0, dot));
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : trimmed.substr(dot + 1);
+    if (base.empty()) return std::nullopt;
+    if (!FillPart(base, parsed.fcb.data(), fcbBaseLength, parsed.hasWildcards)) return std::nullopt;
+    if (!FillPart(extension, parsed.fcb.data() + fcbBaseLength, fcbExtensionLength, parsed.hasWildcards)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<std::string> VisibleDosName(std::string_view hostName)
+{
+    const std::size_t dot = hostName.find('.');
+    const std::string_view base = hostName.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : hostName.substr(dot + 1);
+    if (base.empty() || base.size() > fcbBaseLength) return std::nullopt;
+    if (dot != std::string_view::npos && (extension.empty() || extension.size() > fcbExtensionLength)) {
+        return std::nullopt;
+    }
+    for (char c : base) {
+        if (!IsDosNameCharacter(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    for (char c : extension) {
+        if (!IsDosNameCharacter(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    return UpperCaseAscii(hostName);
+}
+
+std::string DosNameOf(const FcbName& fcb)
+{
+    const std::string_view base = WithoutTrailingBlanks(std::string_view(fcb.data(), fcbBaseLength));
+    const std::string_view extension =
+        WithoutTrailingBlanks(std::string_view(fcb.data() + fcbBaseLength, fcbExtensionLength));
+    std::string name(base);
+    if (!extension.empty()) {
+        name += '.';
+        name += extension;
+    }
+    return name;
+}
+
+FcbName FcbOf(std::string_view dosName)
+{
+    FcbName fcb = BlankFcb();
+    if (dosName == "." || dosName == "..") {
+        for (std::size_t i = 0; i < dosName.size(); ++i) fcb[i] = '.';
+        return fcb;
+    }
+    const std::size_t dot = dosName.find('.');
+    const std::string_view base = dosName.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : dosName.substr(dot + 1);
+    for (std::size_t i = 0; i < base.size() && i < fcbBaseLength; ++i) fcb[i] = base[i];
+    for (std::size_t i = 0; i < extension.size() && i < fcbExtensionLength; ++i) fcb[fcbBaseLength + i] = extension[i];
+    return fcb;
+}
+
+bool MatchesPattern(const FcbName& pattern, const FcbName& name)
+{
+    for (std::size_t i = 0; i < fcbLength; ++i) {
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace reelpack::posix

@@ -1,0 +1,77 @@
+#pragma once
+
+// The host side of the DOS services: what DOS keeps in its own tables (drives, current
+// directories, open handles, searches in progress), kept here for one run.
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/posix/DirectoryCache.h"
+#include "dos/posix/DosNames.h"
+
+namespace reelpack::posix {
+
+inline constexpr std::size_t driveCount = 26;
+inline constexpr std::size_t defaultDrive = 2;  // C:, where DOS stands when nothing else is known
+
+struct DriveState {
+    // The host directory that is the drive's root; none for a letter that is no drive.
+    std::optional<std::string> root;
+    // The drive's current directory as DOS names below the root ("SHOWS", "Q1").
+    std::vector<std::string> currentDirectory;
+};
+
+// One open DOS handle.
+struct OpenFile {
+    int descriptor = -1;
+    bool canRead = false;
+    bool canWrite = false;
+    // A time given by DosCopyFileTime; DOS keeps it through later writes and sets it at close.
+    std::optional<timespec> keptModificationTime;
+    bool writtenSinceTimeKept = false;
+};
+
+// DOS's process handle table has 20 entries, the first five taken by the standard handles.
+inline constexpr std::uint16_t firstFileHandle = 5;
+inline constexpr std::uint16_t handleTableSize = 20;
+
+// The directory and pattern of a wildcard search, kept here because a find buffer has no room for
+// both the pattern and the position of the search.
+struct SearchKey {
+    std::size_t drive = 0;
+    std::string hostDirectory;
+    bool isRoot = true;
+    FcbName pattern{};
+    bool operator<(const SearchKey& other) const
+    {
+        if (drive != other.drive) return drive < other.drive;
+        if (hostDirectory != other.hostDirectory) return hostDirectory < other.hostDirectory;
+        if (isRoot != other.isRoot) return isRoot < other.isRoot;
+        return pattern < other.pattern;
+    }
+};
+
+struct HostState {
+    HostState() = default;
+    ~HostState();
+    HostState(const HostState&) = delete;
+    HostState& operator=(const HostState&) = delete;
+
+    std::array<DriveState, driveCount> drives{};
+    std::size_t currentDrive = defaultDrive;
+
+    std::array<std::optional<OpenFile>, handleTableSize - firstFileHandle> handles{};
+
+    DirectoryCache directories;
+
+    std::vector<SearchKey> searchKeys;
+    std::map<SearchKey, std::uint16_t> searchKeyIds;
+};
+
+}  // namespace reelpack::posix

@@ -1,0 +1,200 @@
+#include "dos/posix/PathResolution.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "dos/posix/DosNames.h"
+#include "dos/posix/HostErrors.h"
+
+namespace reelpack::posix {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+struct SplitPath {
+    std::size_t drive = 0;
+    bool absolute = false;
+    std::vector<std::string_view> components;
+    bool endsInSeparator = false;
+    bool wellFormed = true;
+};
+
+SplitPath Split(const HostState& host, std::string_view path)
+{
+    SplitPath split;
+    if (!DriveOfPath(host, path, split.drive)) {
+        split.wellFormed = false;
+        return split;
+    }
+    std::string_view rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+    if (rest.empty()) return split;
+    split.absolute = IsSeparator(rest.front());
+    if (split.absolute) rest.remove_prefix(1);
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        const std::string_view component = rest.substr(0, end);
+        if (component.empty()) {
+            // Two separators in a row name no directory.
+            split.wellFormed = false;
+            return split;
+        }
+        split.components.push_back(component);
+        if (end == rest.size()) {
+            rest = {};
+        } else {
+            rest.remove_prefix(end + 1);
+            if (rest.empty()) split.endsInSeparator = true;
+        }
+    }
+    return split;
+}
+
+std::size_t DosPathLength(const std::vector<std::string>& dosNames)
+{
+    std::size_t length = 3;  // "C:\"
+    for (std::size_t i = 0; i < dosNames.size(); ++i) length += dosNames[i].size() + (i > 0 ? 1u : 0u);
+    return length;
+}
+
+// The root of a mapped drive, checked to be there: a drive whose root is gone is a drive with no
+// disk in it, which DOS meets as a critical error.
+DosStatus EnterDriveRoot(DosServices& dos, std::size_t drive, DirectoryLocation& location)
+{
+    const DriveState& state = dos.host->drives[drive];
+    if (!state.root) return DosErrorPathNotFound;
+    struct stat info {};
+    if (stat(state.root->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return RaiseCriticalError(dos, CriticalDriveNotReady);
+    }
+    location.drive = drive;
+    location.dosNames.clear();
+    location.hostPath = *state.root;
+    return DosOk;
+}
+
+// Walks the components down from the root in `location`; every one must be an existing directory.
+DosStatus WalkDirectories(DosServices& dos, const std::vector<std::string_view>& components,
+                          DirectoryLocation& location)
+{
+    std::vector<std::string> hostPaths;
+    for (const std::string_view component : components) {
+        const std::optional<ParsedComponent> parsed = ParseComponent(component);
+        if (!parsed || parsed->hasWildcards) return DosErrorPathNotFound;
+        if (parsed->isDot) continue;
+        if (parsed->isDotDot) {
+            if (location.IsRoot()) return DosErrorPathNotFound;
+            location.dosNames.pop_back();
+            location.hostPath = hostPaths.back();
+            hostPaths.pop_back();
+            continue;
+        }
+        const std::string dosName = DosNameOf(parsed->fcb);
+        const DirectoryLookup found = dos.host->directories.Lookup(location.hostPath, dosName);
+        if (found.hostError != 0) return StatusForHostError(dos, found.hostError, HostActivity::Other, false);
+        if (!found.hostName) return DosErrorPathNotFound;
+        const std::string hostPath = HostEntryPath(location.hostPath, *found.hostName);
+        struct stat info {};
+        if (stat(hostPath.c_str(), &info) != 0) return StatusForHostError(dos, errno, HostActivity::Other, false);
+        if (!S_ISDIR(info.st_mode)) return DosErrorPathNotFound;
+        hostPaths.push_back(location.hostPath);
+        location.hostPath = hostPath;
+        location.dosNames.push_back(dosName);
+        if (DosPathLength(location.dosNames) > maximumDirectoryPathLength) return DosErrorPathNotFound;
+    }
+    return DosOk;
+}
+
+// The current directory (for a relative path) and then the first `count` components of the path.
+DosStatus ResolveComponents(DosServices& dos, const SplitPath& split, std::size_t count, DirectoryLocation& location)
+{
+    const DosStatus status = EnterDriveRoot(dos, split.drive, location);
+    if (status != DosOk) return status;
+    std::vector<std::string_view> components;
+    if (!split.absolute) {
+        for (const std::string& name : dos.host->drives[split.drive].currentDirectory) components.push_back(name);
+    }
+    components.insert(components.end(), split.components.begin(),
+                      split.components.begin() + static_cast<std::ptrdiff_t>(count));
+    return WalkDirectories(dos, components, location);
+}
+
+}  // namespace
+
+std::string_view DosView(const PathString& path)
+{
+    const std::string_view text = path.View();
+    return text.substr(0, text.find('\0'));
+}
+
+bool DriveOfPath(const HostState& host, std::string_view path, std::size_t& drive)
+{
+    if (path.size() < 2 || path[1] != ':') {
+        drive = host.currentDrive;
+        return true;
+    }
+    const char letter = UpperCaseAscii(path[0]);
+    if (letter < 'A' || letter > 'Z') return false;
+    drive = static_cast<std::size_t>(letter - 'A');
+    return true;
+}
+
+DosStatus ResolveDirectory(DosServices& dos, std::string_view path, DirectoryLocation& location)
+{
+    const SplitPath split = Split(*dos.host, path);
+    if (!split.wellFormed || !dos.host->drives[split.drive].root) return DosErrorPathNotFound;
+    if (path.empty()) return DosErrorPathNotFound;
+    return ResolveComponents(dos, split, split.components.size(), location);
+}
+
+DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& location)
+{
+    const SplitPath split = Split(*dos.host, path);
+    if (!split.wellFormed || !dos.host->drives[split.drive].root) return DosErrorPathNotFound;
+    if (split.components.empty() || split.endsInSeparator) {
+        // Nothing to name, but a drive that is not ready still says so first.
+        DirectoryLocation root;
+        const DosStatus status = EnterDriveRoot(dos, split.drive, root);
+        return status != DosOk ? status : DosErrorPathNotFound;
+    }
+    const DosStatus status = ResolveComponents(dos, split, split.components.size() - 1, location.directory);
+    if (status != DosOk) return status;
+    location.lastComponent = std::string(split.components.back());
+    return DosOk;
+}
+
+DosStatus ProbeDrive(DosServices& dos, std::size_t drive)
+{
+    DirectoryLocation root;
+    return EnterDriveRoot(dos, drive, root);
+}
+
+DosStatus ParentOf(DosServices& dos, const DirectoryLocation& location, DirectoryLocation& parent)
+{
+    DosStatus status = EnterDriveRoot(dos, location.drive, parent);
+    if (status != DosOk) return status;
+    const std::vector<std::string_view> names(location.dosNames.begin(),
+                                              location.dosNames.end() - (location.IsRoot() ? 0 : 1));
+    return WalkDirectories(dos, names, parent);
+}
+
+std::string FullDosPath(const DirectoryLocation& location)
+{
+    std::string path;
+    path += static_cast<char>('A' + location.drive);
+    path += ":\\";
+    for (std::size_t i = 0; i < location.dosNames.size(); ++i) {
+        if (i > 0) path += '\\';
+        path += location.dosNames[i];
+    }
+    return path;
+}
+
+std::string HostEntryPath(const std::string& directory, const std::string& hostName)
+{
+    return directory == "/" ? "/" + hostName : directory + "/" + hostName;
+}
+
+}  // namespace reelpack::posix

@@ -1,0 +1,55 @@
+#include "verifymode/VerifyMode.h"
+
+#include "copymode/CopyMode.h"
+
+namespace reelpack {
+
+void VerifyShow(Run& run, const PathString& showName)
+{
+    FileBlock& showFile = run.copy.showFileBlock;
+    if (!OpenShow(run, showName, showFile)) return;
+
+    if (run.settings.switchS) {
+        run.out.EndLine();
+        run.out.Write("In ");
+        run.out.Write(showName);
+        run.out.Write(":");
+        run.out.EndLine();
+        run.out.EndLine();
+    }
+
+    ShowImage& image = run.files.showImage;
+    // `slideCount` and `order` come from the file: the walk never leaves the 90 slots, and a
+    // position whose order entry names no slot is passed over.
+    const int walkLength = image.WalkLength();
+    for (int position = 1; position <= walkLength; ++position) {
+        const int slotNumber = image.SlotOfPosition(position);
+        if (slotNumber == 0) continue;
+        const ShowEntryRef slot = image.Slot(slotNumber);
+
+        // The chart is inspected under its name as stored, blanks before the dot included.
+        PathString name(slot.Name().View());
+        FindBuffer chartSearch;
+        if (InspectSlideFile(run, chartSearch, name)) VerifyLinkedFiles(run);
+        VerifyName(run, name);
+        // The closed-up name goes back into the image, which is never written to the file.
+        slot.SetName(SlideName(name.View()));
+    }
+
+    if (run.settings.switchS) run.out.EndLine();
+
+    // Nothing was written to the show, so a failing close loses nothing.
+    static_cast<void>(DosClose(run.dos, showFile.transfer.handle));
+}
+
+void VerifyLinkedFiles(Run& run)
+{
+    for (int entry = 1; entry <= ChartSummary::linkedFileCount; ++entry) {
+        const LinkedName linked = run.files.chartSummary.LinkedFileName(entry);
+        if (linked.Empty()) continue;
+        PathString name(linked.View());
+        VerifyName(run, name);
+    }
+}
+
+}  // namespace reelpack

@@ -1,0 +1,135 @@
+// The directory cache: few reads of a directory, and changes made by others still seen.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "dos/DosTestSupport.h"
+#include "dos/posix/HostState.h"
+
+namespace reelpack::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DirectoryCacheTest : public DosTest {
+protected:
+    std::size_t Reads() const { return dos.host->directories.DirectoryReads(); }
+
+    // Host directories stamp their changes with a clock of coarse ticks; a directory changed a
+    // moment ago is read again on every look-up until it has settled, so fixtures wait.
+    static void LetTheDirectorySettle() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+    void MakeFiles(const std::string& directory, int count, const std::string& prefix)
+    {
+        const fs::path folder = tree.Dir(directory);
+        for (int i = 0; i < count; ++i) {
+            const fs::path path = folder / (prefix + std::to_string(i) + ".cht");
+            const int descriptor = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(descriptor, 0);
+            close(descriptor);
+        }
+    }
+};
+
+TEST_F(DirectoryCacheTest, ManyLookUpsInOneDirectoryReadItOnlyAFewTimes)
+{
+    for (int others : {100, 20000}) {
+        SCOPED_TRACE(others);
+        const std::string directory = "c" + std::to_string(others);
+        MakeFiles(directory, 600, "s");
+        MakeFiles(directory, others, "other");
+        LetTheDirectorySettle();
+        DosServices fresh;
+        std::string error;
+        ASSERT_TRUE(DosAttachHost(fresh, ConfigFor({{'C', tree.Path(directory)}}, tree.Path(directory)), error));
+        FindBuffer buffer;
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_EQ(DosFindFirst(fresh, PathString("S" + std::to_string(i) + ".CHT"), buffer), DosOk);
+            std::uint16_t handle = 0;
+            ASSERT_EQ(DosOpen(fresh, PathString("s" + std::to_string(i) + ".cht"), DosOpenRead, handle), DosOk);
+            ASSERT_EQ(DosClose(fresh, handle), DosOk);
+        }
+        EXPECT_EQ(DosFindFirst(fresh, PathString("NOSUCH.CHT"), buffer), DosErrorFileNotFound);
+        EXPECT_LE(fresh.host->directories.DirectoryReads(), 3u);
+    }
+}
+
+TEST_F(DirectoryCacheTest, UpperCaseNamesNeedNoDirectoryRead)
+{
+    for (const char* name : {"A.CHT", "B.CHT", "SUB/C.CHT"}) tree.Write(std::string("c/") + name, "x");
+    AttachC();
+    std::string contents;
+    EXPECT_EQ(ReadFile("A.CHT", contents), DosOk);
+    EXPECT_EQ(ReadFile("b.cht", contents), DosOk);
+    EXPECT_EQ(ReadFile("SUB\\C.CHT", contents), DosOk);
+    EXPECT_EQ(Reads(), 0u);
+}
+
+TEST_F(DirectoryCacheTest, ChangesMadeByOthersAreSeen)
+{
+    tree.Write("c/old.cht", "old");
+    tree.Write("c/keep.cht", "keep");
+    LetTheDirectorySettle();
+    AttachC();
+    EXPECT_EQ(FindAll("*.CHT"), (std::vector<std::string>{"KEEP.CHT", "OLD.CHT"}));
+
+    // Another program changes the directory; the very next look-ups see it.
+    tree.Write("c/new.cht", "new");
+    fs::remove(tree.Path("c/old.cht"));
+    std::string contents;
+    EXPECT_EQ(ReadFile("NEW.CHT", contents), DosOk);
+    EXPECT_EQ(ReadFile("OLD.CHT", contents), DosErrorFileNotFound);
+    EXPECT_EQ(FindAll("*.CHT"), (std::vector<std::string>{"KEEP.CHT", "NEW.CHT"}));
+
+    // A renamed entry, and a file whose contents grew (which leaves the directory alone).
+    fs::rename(tree.Path("c/new.cht"), tree.Path("c/renamed.cht"));
+    tree.Write("c/keep.cht", std::string(5000, 'k'));
+    FindBuffer buffer;
+    EXPECT_EQ(DosFindFirst(dos, PathString("NEW.CHT"), buffer), DosErrorFileNotFound);
+    ASSERT_EQ(DosFindFirst(dos, PathString("KEEP.CHT"), buffer), DosOk);
+    EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 5000);
+    EXPECT_EQ(DosFindFirst(dos, PathString("RENAMED.CHT"), buffer), DosOk);
+}
+
+TEST_F(DirectoryCacheTest, TheProgramsOwnChangesKeepTheViewWithoutRereading)
+{
+    MakeFiles("c", 50, "s");
+    LetTheDirectorySettle();
+    AttachC();
+    FindBuffer buffer;
+    ASSERT_EQ(DosFindFirst(dos, PathString("s1.cht"), buffer), DosOk);
+    const std::size_t afterFirstRead = Reads();
+    EXPECT_EQ(afterFirstRead, 1u);
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "NEW" + std::to_string(i) + ".CHT";
+        ASSERT_EQ(WriteFile(name, "x"), DosOk);
+        ASSERT_EQ(DosFindFirst(dos, PathString(name), buffer), DosOk);
+        ASSERT_EQ(DosDelete(dos, PathString("s" + std::to_string(i) + ".cht")), DosOk);
+        ASSERT_EQ(DosFindFirst(dos, PathString("s" + std::to_string(i) + ".cht"), buffer), DosErrorFileNotFound);
+    }
+    EXPECT_EQ(FindAll("NEW*.CHT").size(), 20u);
+    EXPECT_EQ(FindAll("S*.CHT").size(), 30u);
+    EXPECT_EQ(Reads(), afterFirstRead);
+}
+
+TEST_F(DirectoryCacheTest, DeletingOneOfTwoCaseTwinsLeavesTheOtherVisible)
+{
+    tree.Write("c/TWIN.CHT", "upper");
+    tree.Write("c/twin.cht", "lower");
+    LetTheDirectorySettle();
+    AttachC();
+    EXPECT_EQ(FindAll("*.*"), (std::vector<std::string>{"TWIN.CHT"}));
+    ASSERT_EQ(DosDelete(dos, PathString("TWIN.CHT")), DosOk);
+    EXPECT_FALSE(Exists(tree.Path("c/TWIN.CHT")));
+    std::string contents;
+    EXPECT_EQ(ReadFile("TWIN.CHT", contents), DosOk);
+    EXPECT_EQ(contents, "lower");
+}
+
+}  // namespace
+}  // namespace reelpack::testing

@@ -1,0 +1,194 @@
+// The offsets of the package's formats, pinned twice: the program's named constants against the
+// numbers of the format description, and the fixture writer's bytes against the same numbers. A
+// wrong constant shared by reader and writer cannot pass both.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "prodfile/ChartSummary.h"
+#include "prodfile/ShowImage.h"
+#include "support/PackageFixtures.h"
+
+namespace reelpack::testing {
+namespace {
+
+std::uint16_t WordAt(const Bytes& bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8));
+}
+
+std::string CharsAt(const Bytes& bytes, std::size_t offset, std::size_t count)
+{
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
+}
+
+TEST(FormatConstants, ChartSummaryOffsets)
+{
+    EXPECT_EQ(ChartSummary::size, 11444u);
+    EXPECT_EQ(ChartSummary::olderLayoutSize, 4716u);
+    EXPECT_EQ(ChartSummary::titleOffset, 6u);
+    EXPECT_EQ(ChartSummary::chartTypeOffset, 48u);
+    EXPECT_EQ(ChartSummary::chartSubtypeOffset, 50u);
+    EXPECT_EQ(ChartSummary::linkedFilesOffset, 94u);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(ChartSummary::LinkedFileOffset(i), 28u + 66u * static_cast<unsigned>(i));
+    EXPECT_EQ(ChartSummary::LinkedFileOffset(6) + 66, 490u);
+    EXPECT_EQ(ChartSummary::linkedWordAOffset, 0u);
+    EXPECT_EQ(ChartSummary::linkedWordBOffset, 2u);
+    EXPECT_EQ(ChartSummary::linkedWordCOffset, 4u);
+    EXPECT_EQ(ChartSummary::linkedWordDOffset, 6u);
+    EXPECT_EQ(ChartSummary::linkedNameOffset, 8u);
+    EXPECT_EQ(ChartSummary::linkedByteAOffset, 22u);
+    EXPECT_EQ(ChartSummary::linkedByteBOffset, 23u);
+    EXPECT_EQ(ChartSummary::linkedTextOffset, 24u);
+}
+
+TEST(FormatConstants, ShowOffsets)
+{
+    EXPECT_EQ(ShowImage::size, 8192u);
+    EXPECT_EQ(ShowImage::blockCount, 16);
+    EXPECT_EQ(ShowImage::slideCountOffset, 4u);
+    EXPECT_EQ(ShowImage::headerWordOffset, 6u);
+    EXPECT_EQ(ShowImage::descriptionOffset, 8u);
+    EXPECT_EQ(ShowImage::orderOffset, 56u);
+    EXPECT_EQ(ShowImage::slotsOffset, 236u);
+    EXPECT_EQ(ShowImage::OrderOffset(1), 56u);
+    EXPECT_EQ(ShowImage::OrderOffset(90), 234u);
+    EXPECT_EQ(ShowImage::SlotOffset(1), 236u);
+    EXPECT_EQ(ShowImage::SlotOffset(2), 324u);
+    EXPECT_EQ(ShowImage::SlotOffset(3), 412u);
+    EXPECT_EQ(ShowImage::SlotOffset(90) + 88, 8156u);
+    EXPECT_EQ(ShowEntryRef::size, 88u);
+    EXPECT_EQ(ShowEntryRef::nameOffset, 0u);
+    EXPECT_EQ(ShowEntryRef::chartTypeOffset, 14u);
+    EXPECT_EQ(ShowEntryRef::chartSubtypeOffset, 15u);
+    EXPECT_EQ(ShowEntryRef::descriptionOffset, 16u);
+    EXPECT_EQ(ShowEntryRef::dataBlockOffset, 58u);
+    EXPECT_EQ(BlockSize, 512);
+}
+
+TEST(FixtureWriter, PaddedName)
+{
+    EXPECT_EQ(PaddedName("SALES.CHT"), "SALES   .CHT");
+    EXPECT_EQ(PaddedName("ABCDEFGH.TPL"), "ABCDEFGH.TPL");
+    EXPECT_EQ(PaddedName("A.B"), "A       .B");
+}
+
+TEST(FixtureWriter, ShowLayout)
+{
+    ShowSpec spec;
+    spec.description = "Quarter one";
+    spec.slides = {{PaddedName("SALES.CHT"), 4, 2, "Sales by region", 0x0123},
+                   {PaddedName("LOGO.PCX"), 0, 0, "", 0}};
+    spec.slots = std::vector<int>{3, 90};
+    spec.trailing = Bytes(10, 0x5A);
+    const Bytes bytes = ShowBytes(spec);
+
+    ASSERT_EQ(bytes.size(), 8202u);
+    EXPECT_EQ(CharsAt(bytes, 0, 4), "SHOW");
+    EXPECT_EQ(WordAt(bytes, 4), 2);
+    EXPECT_EQ(WordAt(bytes, 6), 16);
+    EXPECT_EQ(bytes[8], 11);
+    EXPECT_EQ(CharsAt(bytes, 9, 11), "Quarter one");
+    EXPECT_EQ(bytes[49], 0);
+    EXPECT_EQ(bytes[50], 255);
+    EXPECT_EQ(bytes[51], 255);
+    EXPECT_EQ(bytes[52], 1);
+    EXPECT_EQ(WordAt(bytes, 56), 3);  // order word 1: the slot of the first slide
+    EXPECT_EQ(WordAt(bytes, 58), 90);
+    EXPECT_EQ(WordAt(bytes, 60), 0);
+
+    const std::size_t slot3 = 148 + 88 * 3;
+    EXPECT_EQ(bytes[slot3], 12);
+    EXPECT_EQ(CharsAt(bytes, slot3 + 1, 12), "SALES   .CHT");
+    EXPECT_EQ(bytes[slot3 + 14], 4);
+    EXPECT_EQ(bytes[slot3 + 15], 2);
+    EXPECT_EQ(bytes[slot3 + 16], 15);
+    EXPECT_EQ(CharsAt(bytes, slot3 + 17, 15), "Sales by region");
+    EXPECT_EQ(WordAt(bytes, slot3 + 58), 0x0123);
+    EXPECT_EQ(CharsAt(bytes, 148 + 88 * 90 + 1, 12), "LOGO    .PCX");
+    EXPECT_EQ(bytes[148 + 88], 0);  // slot 1 stays free
+    EXPECT_EQ(bytes[8192], 0x5A);
+}
+
+TEST(FixtureWriter, ShowOverridesAndCut)
+{
+    ShowSpec spec;
+    spec.tag = "show";
+    spec.slides.resize(1);
+    spec.slides[0].name = "A.CHT";
+    spec.slideCount = -3;
+    spec.order = std::vector<std::uint16_t>{7, 0, 91};
+    spec.cutTo = 100;
+    const Bytes bytes = ShowBytes(spec);
+    ASSERT_EQ(bytes.size(), 100u);
+    EXPECT_EQ(CharsAt(bytes, 0, 4), "show");
+    EXPECT_EQ(WordAt(bytes, 4), 0xFFFD);
+    EXPECT_EQ(WordAt(bytes, 56), 7);
+    EXPECT_EQ(WordAt(bytes, 58), 0);
+    EXPECT_EQ(WordAt(bytes, 60), 91);
+}
+
+TEST(FixtureWriter, RecordStream)
+{
+    const Bytes bytes = RecordStreamBytes("Falc", {TitleRecord("Q1"), ChartTypeRecord(4, 9),
+                                                   RecordSpec{500, Bytes(3, 0xAB), 1000}});
+    const Bytes expected = {'F', 'a', 'l', 'c',
+                            2, 0, 3, 0, 2, 'Q', '1',
+                            30, 0, 4, 0, 4, 0, 9, 0,
+                            0xF4, 0x01, 0xE8, 0x03, 0xAB, 0xAB, 0xAB,
+                            1, 0, 0, 0};
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(RecordStreamBytes("tplt", {}, false), BytesOf("tplt"));
+}
+
+TEST(FixtureWriter, LinkedFileRecordBody)
+{
+    const RecordSpec record = LinkedFileRecord(3, "MAP.DAT", "note");
+    EXPECT_EQ(record.type, 90);
+    ASSERT_EQ(record.body.size(), 34u + 5u);
+    EXPECT_EQ(WordAt(record.body, 0), 3);
+    EXPECT_EQ(record.body[10], 7);
+    EXPECT_EQ(CharsAt(record.body, 11, 7), "MAP.DAT");
+    EXPECT_EQ(record.body[34], 4);
+    EXPECT_EQ(CharsAt(record.body, 35, 4), "note");
+}
+
+TEST(FixtureWriter, ChartBytesHoldsEveryRecord)
+{
+    ChartSpec spec;
+    spec.title = "T";
+    spec.chartType = 4;
+    spec.chartSubtype = 1;
+    spec.linkedFiles = {"", "B.DAT"};
+    const Bytes bytes = ChartBytes(spec);
+    Bytes expected = RecordStreamBytes("Falc", {TitleRecord("T"), ChartTypeRecord(4, 1), LinkedFileRecord(2, "B.DAT")});
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(FixtureWriter, OlderLayout)
+{
+    ChartSpec spec;
+    spec.title = "Old chart";
+    spec.chartType = 4;
+    spec.chartSubtype = 3;
+    spec.linkedFiles = {"A.DAT", "", "C.DAT"};
+    const Bytes bytes = OlderLayoutChartBytes(spec, 5000);
+    ASSERT_EQ(bytes.size(), 5000u);
+    EXPECT_EQ(CharsAt(bytes, 0, 4), "PCOK");
+    EXPECT_EQ(bytes[6], 9);
+    EXPECT_EQ(CharsAt(bytes, 7, 9), "Old chart");
+    EXPECT_EQ(WordAt(bytes, 48), 4);
+    EXPECT_EQ(WordAt(bytes, 50), 3);
+    EXPECT_EQ(bytes[28 + 66 + 8], 5);
+    EXPECT_EQ(CharsAt(bytes, 28 + 66 + 9, 5), "A.DAT");
+    EXPECT_EQ(bytes[28 + 132 + 8], 0);
+    EXPECT_EQ(CharsAt(bytes, 28 + 198 + 9, 5), "C.DAT");
+    EXPECT_EQ(bytes[4716], 0xEE);
+    EXPECT_EQ(OlderLayoutChartBytes(spec, 100).size(), 100u);
+}
+
+}  // namespace
+}  // namespace reelpack::testing
