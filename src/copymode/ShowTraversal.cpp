@@ -5,8 +5,8 @@ namespace reelpack {
 
 bool OpenShow(Run& run, const PathString& name, FileBlock& fileBlock)
 {
-    // Opened for reading and writing even without /U, as the DOS program did: a read-only show
-    // cannot be loaded.
+    // Opened for reading and writing even without /U, a DOS habit kept: a read-only show cannot be
+    // loaded.
     LoadShowImage(run.dos, run.files, fileBlock, name);
     if (fileBlock.status == DosOk) return true;
     AddNameOnce(run.lists.missingList, name.View());

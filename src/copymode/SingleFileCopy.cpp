@@ -55,8 +55,8 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
         ReportError(run.out, created);
         return true;
     }
-    // The target is created before the source is opened, as the DOS program did: a source that
-    // cannot be opened (a subdirectory) leaves an empty target behind.
+    // The target is created before the source is opened, a DOS habit kept: a source that cannot
+    // be opened (a subdirectory) leaves an empty target behind.
     const DosStatus opened = DosOpen(run.dos, source, DosOpenRead, copy.copySource.handle);
     if (opened != DosOk) {
         ReportError(run.out, opened);

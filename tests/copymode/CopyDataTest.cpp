@@ -48,11 +48,11 @@ TEST_F(CopyData, CopiesAreByteIdenticalAndCarryTheirSourcesTimes)
 
 TEST_F(CopyData, TheShowsBytesAfterItsFixedPartAreCopiedToo)
 {
-    ShowSpec spec = ShowOf({});
-    spec.trailing = PatternBytes(3000, 11);
-    WriteShow("Q1.SHW", spec);
+    ShowSpec show = ShowOf({});
+    show.trailing = PatternBytes(3000, 11);
+    WriteShow("Q1.SHW", show);
     Copy({"C:\\SHOWS\\Q1", "A:\\OUT"});
-    EXPECT_EQ(ReadFileBytes(Target("Q1.SHW")), ShowBytes(spec));
+    EXPECT_EQ(ReadFileBytes(Target("Q1.SHW")), ShowBytes(show));
 }
 
 TEST_F(CopyData, AReadOnlyTargetIsSkippedAndLeftAlone)

@@ -156,7 +156,7 @@ TEST_F(CopyModeReport, ShowThatCannotBeLoaded)
     struct Case {
         const char* what;
         bool present;
-        ShowSpec spec;
+        ShowSpec show;
         bool readOnly;
         std::string message;
     };
@@ -174,7 +174,7 @@ TEST_F(CopyModeReport, ShowThatCannotBeLoaded)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(Source("Q1.SHW"));
         if (c.present) {
-            WriteShow("Q1.SHW", c.spec);
+            WriteShow("Q1.SHW", c.show);
             if (c.readOnly) MakeReadOnly(Source("Q1.SHW"));
         }
         WriteSource("A.CHT", ChartOf("A", 1));

@@ -37,7 +37,7 @@ protected:
     }
 
     TempTree tree;
-    std::unique_ptr<Run> run;
+    std::unique_ptr<reelpack::Run> run;
     std::size_t taken = 0;
 };
 

@@ -44,10 +44,10 @@ TEST_F(CopySafety, NamesReachingOutsideTheShowsDirectoryAreNotFound)
     }
     tree.Write("c/EVIL.CHT", ChartOf("Outside title", 4, {"STOLEN.PIC"}));
     WriteSource("STOLEN.PIC", BytesOf("copied only if the outside chart was read"));
-    ShowSpec spec;
-    spec.slides = {Slide("..\\SECRET.TX"), Slide("..\\EVIL.CHT", "kept until refreshed"), Slide(PaddedName("MAP.CHT")),
+    ShowSpec show;
+    show.slides = {Slide("..\\SECRET.TX"), Slide("..\\EVIL.CHT", "kept until refreshed"), Slide(PaddedName("MAP.CHT")),
                    Slide(".."), Slide("SUB/A.PIC")};
-    WriteShow("Q1.SHW", spec);
+    WriteShow("Q1.SHW", show);
     WriteSource("MAP.CHT", ChartOf("Map", 4, {"C:\\X.TXT", "..\\SECRET.TXT"}));
 
     const std::vector<std::string> expected = {
@@ -89,7 +89,7 @@ TEST_F(CopySafety, NamesReachingOutsideTheShowsDirectoryAreNotFound)
     EXPECT_EQ(CopyChangingOnly({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"},
                                {"a/out/MAP.CHT", "a/out/Q1.SHW", "c/shows/Q1.SHW"}),
               Expected(expected));
-    ShowSpec refreshed = spec;
+    ShowSpec refreshed = show;
     refreshed.slides[1].description.clear();
     refreshed.slides[2].description = "Map";
     EXPECT_EQ(ReadFileBytes(Source("Q1.SHW")), ShowBytes(refreshed));

@@ -132,10 +132,10 @@ TEST_F(CopyTraversal, ShowOrderIsFollowedAndInvalidPositionsArePassedOver)
 {
     // Slots 3, 1 and 2 in that order, a position naming slot 0 and one naming slot 91; the count
     // claims more slides than the format holds.
-    ShowSpec spec = ShowOf({PaddedName("ONE.PIC"), PaddedName("TWO.PIC"), PaddedName("THREE.PIC")});
-    spec.order = std::vector<std::uint16_t>{3, 0, 1, 91, 2};
-    spec.slideCount = 400;
-    WriteShow("Q1.SHW", spec);
+    ShowSpec show = ShowOf({PaddedName("ONE.PIC"), PaddedName("TWO.PIC"), PaddedName("THREE.PIC")});
+    show.order = std::vector<std::uint16_t>{3, 0, 1, 91, 2};
+    show.slideCount = 400;
+    WriteShow("Q1.SHW", show);
     for (const char* name : {"ONE.PIC", "TWO.PIC", "THREE.PIC"}) WriteSource(name, BytesOf(name));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
                                                            "Copying THREE.PIC to A:\\OUT\\THREE.PIC",
@@ -147,9 +147,9 @@ TEST_F(CopyTraversal, ShowOrderIsFollowedAndInvalidPositionsArePassedOver)
 
 TEST_F(CopyTraversal, ANegativeSlideCountCopiesOnlyTheShow)
 {
-    ShowSpec spec = ShowOf({PaddedName("ONE.PIC")});
-    spec.slideCount = -3;
-    WriteShow("Q1.SHW", spec);
+    ShowSpec show = ShowOf({PaddedName("ONE.PIC")});
+    show.slideCount = -3;
+    WriteShow("Q1.SHW", show);
     WriteSource("ONE.PIC", BytesOf("one"));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({"Copying Q1.SHW to A:\\OUT\\Q1.SHW"}));
     EXPECT_FALSE(Exists(Target("ONE.PIC")));

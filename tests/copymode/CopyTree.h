@@ -31,19 +31,19 @@ inline SlideSpec Slide(std::string name, std::string description = "")
 
 inline ShowSpec ShowOf(const std::vector<std::string>& slideNames, std::string description = "")
 {
-    ShowSpec spec;
-    spec.description = std::move(description);
-    for (const std::string& name : slideNames) spec.slides.push_back(Slide(name));
-    return spec;
+    ShowSpec show;
+    show.description = std::move(description);
+    for (const std::string& name : slideNames) show.slides.push_back(Slide(name));
+    return show;
 }
 
 inline Bytes ChartOf(std::string title, std::uint16_t chartType, std::vector<std::string> linkedFiles = {})
 {
-    ChartSpec spec;
-    spec.title = std::move(title);
-    spec.chartType = chartType;
-    spec.linkedFiles = std::move(linkedFiles);
-    return ChartBytes(spec);
+    ChartSpec chart;
+    chart.title = std::move(title);
+    chart.chartType = chartType;
+    chart.linkedFiles = std::move(linkedFiles);
+    return ChartBytes(chart);
 }
 
 // Bytes that differ from one file to the next, so that a copy taken from the wrong file shows.
@@ -67,7 +67,7 @@ protected:
     std::filesystem::path Target(std::string_view name) const { return tree.Path("a/out") / name; }
 
     void WriteSource(std::string_view name, const Bytes& bytes) const { WriteFileBytes(Source(name), bytes); }
-    void WriteShow(std::string_view name, const ShowSpec& spec) const { WriteSource(name, ShowBytes(spec)); }
+    void WriteShow(std::string_view name, const ShowSpec& show) const { WriteSource(name, ShowBytes(show)); }
 
     // Runs `reelpack <arguments>` from C:\ and returns its standard output. Unless the run may
     // write back the show (/U) the source directory must be left exactly as it was.

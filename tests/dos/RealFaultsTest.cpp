@@ -1,0 +1,101 @@
+// Real faults on real file systems: a write-protected disk and a full one (needs root).
+
+#include <filesystem>
+
+#include "dos/DosTestSupport.h"
+#include "dos/posix/Handles.h"
+#include "dos/posix/HostState.h"
+#include "support/ScratchFileSystem.h"
+
+namespace reelpack::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealFaultsTest : public DosTest {
+protected:
+    std::size_t OpenHandles() const
+    {
+        std::size_t count = 0;
+        for (const auto& file : dos.host->handles) count += file ? 1u : 0u;
+        return count;
+    }
+};
+
+TEST_F(RealFaultsTest, AWriteProtectedDiskGivesNineteenAndLeavesNoHandleOpen)
+{
+    REELPACK_MOUNT_OR_SKIP(floppy, tree.Path("floppy"), 64);
+    tree.Write("floppy/keep.txt", "keep");
+    tree.Dir("c");
+    Attach({{'A', floppy->MountPoint()}, {'C', tree.Path("c")}}, tree.Path("c"));
+    std::uint16_t reader = 0;
+    ASSERT_EQ(DosOpen(dos, PathString("A:\\KEEP.TXT"), DosOpenRead, reader), DosOk);
+    ASSERT_TRUE(floppy->RemountReadOnly());
+
+    std::uint16_t handle = 0;
+    EXPECT_EQ(DosCreate(dos, PathString("A:\\NEW.TXT"), handle), DosErrorWriteProtected);
+    EXPECT_EQ(DosCreate(dos, PathString("A:\\KEEP.TXT"), handle), DosErrorWriteProtected);
+    EXPECT_EQ(DosOpen(dos, PathString("A:\\KEEP.TXT"), DosOpenReadWrite, handle), DosErrorWriteProtected);
+    EXPECT_EQ(DosDelete(dos, PathString("A:\\KEEP.TXT")), DosErrorWriteProtected);
+    EXPECT_EQ(dos.pendingCriticalError, 0);
+    EXPECT_EQ(OpenHandles(), 1u);  // only the reader
+    // Setting a file's time answers DOS's number straight away, without the handler's mark.
+    EXPECT_EQ(DosCopyFileTime(dos, reader, reader), DosErrorWriteProtected);
+    EXPECT_EQ(dos.pendingCriticalError, 0);
+
+    EXPECT_EQ(ReadWhole(reader), "keep");  // reading still works
+    EXPECT_EQ(DosClose(dos, reader), DosOk);
+    EXPECT_FALSE(Exists(floppy->MountPoint() / "NEW.TXT"));
+    EXPECT_EQ(ReadFileBytes(floppy->MountPoint() / "keep.txt"), BytesOf("keep"));
+}
+
+// Linux refuses to remount a file system read-only while a file on it is open for writing, so
+// the disk is write-protected under an open handle by a read-only bind mount over it instead.
+TEST_F(RealFaultsTest, WritingThroughAnOpenHandleToAWriteProtectedDiskGivesNineteen)
+{
+    REELPACK_MOUNT_OR_SKIP(floppy, tree.Path("floppy"), 64);
+    tree.Dir("c");
+    Attach({{'A', floppy->MountPoint()}, {'C', tree.Path("c")}}, tree.Path("c"));
+    std::uint16_t handle = 0;
+    ASSERT_EQ(DosCreate(dos, PathString("A:\\OUT.TXT"), handle), DosOk);
+    if (!floppy->RemountReadOnly()) {
+        EXPECT_EQ(DosClose(dos, handle), DosOk);
+        GTEST_SKIP() << "the host does not write-protect a file system with a file open for writing";
+    }
+    std::uint8_t bytes[16] = {};
+    TransferBlock block{handle, sizeof bytes, bytes, 0};
+    EXPECT_EQ(DosWrite(dos, block), DosErrorWriteProtected);
+    EXPECT_EQ(block.done, 0);
+    EXPECT_EQ(dos.pendingCriticalError, 0);
+    DosClose(dos, handle);
+}
+
+TEST_F(RealFaultsTest, AFullDiskGivesAShortWrite)
+{
+    REELPACK_MOUNT_OR_SKIP(floppy, tree.Path("floppy"), 16);
+    tree.Dir("c");
+    Attach({{'A', floppy->MountPoint()}, {'C', tree.Path("c")}}, tree.Path("c"));
+    std::uint16_t handle = 0;
+    ASSERT_EQ(DosCreate(dos, PathString("A:\\BIG.DAT"), handle), DosOk);
+    std::uint8_t block1024[1024];
+    std::fill(std::begin(block1024), std::end(block1024), std::uint8_t{'b'});
+    DosStatus status = DosOk;
+    std::size_t written = 0;
+    TransferBlock block{handle, 1024, block1024, 0};
+    for (int i = 0; i < 64 && status == DosOk; ++i) {
+        status = DosWrite(dos, block);
+        written += block.done;
+    }
+    EXPECT_EQ(status, DosErrorShortTransfer);
+    EXPECT_LT(block.done, 1024);
+    EXPECT_LT(written, 64u * 1024u);
+    EXPECT_EQ(DosWrite(dos, block), DosErrorShortTransfer);
+    EXPECT_EQ(block.done, 0);
+    EXPECT_EQ(dos.pendingCriticalError, 0);
+    EXPECT_EQ(DosClose(dos, handle), DosOk);
+    EXPECT_EQ(fs::file_size(floppy->MountPoint() / "BIG.DAT"), written);
+    EXPECT_EQ(DosDelete(dos, PathString("A:\\BIG.DAT")), DosOk);
+}
+
+}  // namespace
+}  // namespace reelpack::testing
