@@ -30,7 +30,9 @@ protected:
                          const std::filesystem::path& hostCurrentDirectory) const
     {
         HostConfig config;
-        for (const auto& [letter, root] : drives) config.driveRoots[static_cast<std::size_t>(letter - 'A')] = root.string();
+        for (const auto& [letter, root] : drives) {
+            config.driveRoots[static_cast<std::size_t>(letter - 'A')] = root.string();
+        }
         config.hostCurrentDirectory = hostCurrentDirectory.string();
         return config;
     }

@@ -21,7 +21,7 @@ TEST(HostNames, OnlyValidEightThreeNamesAreVisibleAndInUpperCase)
         {"ABCDEFGH.IJK", "ABCDEFGH.IJK"},
         {"x", "X"},
         {"a-b_c$~!.#%&", "A-B_C$~!.#%&"},
-        {"(x)'{y}@^`", "(X)'{Y}@^`"},
+        {"(x)'{y}.@^`", "(X)'{Y}.@^`"},
         {"\xC3\x84RGER.CHT", "\xC3\x84RGER.CHT"},  // bytes from 80h up are DOS name characters, kept as they are
         {"ABCDEFGHI", std::nullopt},              // base longer than 8
         {"A.CHTX", std::nullopt},                 // extension longer than 3
