@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos/BoundedText.h"
 #include "dos/ByteImage.h"
@@ -77,8 +79,11 @@ struct FindBuffer {
     bool IsDirectory() const { return (Attribute() & DosAttributeDirectory) != 0; }
     PathString FoundName() const
     {
-        BoundedText<12> name = textAt<12>(bytes, nameOffset);
-        return PathString(name.View());
+        // Read byte by byte: GCC 12 misreads the bounds of a field copy here at -O2.
+        const std::size_t length = bytes[nameOffset] < 12 ? bytes[nameOffset] : 12;
+        PathString name;
+        for (std::size_t i = 0; i < length; ++i) name.Append(static_cast<char>(bytes[nameOffset + 1 + i]));
+        return name;
     }
 };
 
@@ -108,7 +113,18 @@ struct DosServices {
     // 0: none; otherwise the critical-error code + 1, as the handler records it.
     std::uint8_t pendingCriticalError = 0;
     std::unique_ptr<posix::HostState> host;
+
+    // Tests of real faults set this to act between two DOS operations (turn a disk read-only,
+    // take a drive away) at an exact point of a run. It runs at the start of the file, directory
+    // and search services with the service's name and the name or path it was given (empty for a
+    // service on a handle). The program never sets it.
+    std::function<void(std::string_view service, std::string_view path)> beforeService;
 };
+
+inline void RunBeforeServiceHook(DosServices& dos, std::string_view service, std::string_view path = {})
+{
+    if (dos.beforeService) dos.beforeService(service, path);
+}
 
 // Attaches the run to the host: builds the drive table, selects the drive that holds the host's
 // current directory and sets its current directory. On a set-up error (the host's current
