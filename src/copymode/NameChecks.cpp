@@ -1,4 +1,4 @@
-#include "copymode/CopyMode.h"
+#include "copymode/CopySteps.h"
 #include "driver/messages/Messages.h"
 
 namespace reelpack {
@@ -6,6 +6,14 @@ namespace reelpack {
 namespace {
 
 bool IsEither(char c, char upper, char lower) { return c == upper || c == lower; }
+
+bool FoundOrListedMissing(Run& run, const PathString& name, DosStatus status)
+{
+    if (status == DosOk) return true;
+    AddNameOnce(run.lists.missingList, name.View());
+    ReportError(run.out, status);
+    return false;
+}
 
 }  // namespace
 
@@ -28,12 +36,13 @@ bool IsNameInDirectory(const PathString& name)
 
 bool FindFile(Run& run, const PathString& name, FindBuffer& buffer)
 {
-    const DosStatus status =
-        IsNameInDirectory(name) ? DosFindFirst(run.dos, name, buffer) : StatusNameOutsideDirectory;
-    if (status == DosOk) return true;
-    AddNameOnce(run.lists.missingList, name.View());
-    ReportError(run.out, status);
-    return false;
+    return FoundOrListedMissing(
+        run, name, IsNameInDirectory(name) ? DosFindFirst(run.dos, name, buffer) : StatusNameOutsideDirectory);
+}
+
+bool FindTypedFile(Run& run, const PathString& name, FindBuffer& buffer)
+{
+    return FoundOrListedMissing(run, name, DosFindFirst(run.dos, name, buffer));
 }
 
 bool IsHandled(const Run& run, const PathString& name)

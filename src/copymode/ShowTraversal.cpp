@@ -74,7 +74,7 @@ bool CopyLinkedFiles(Run& run)
 bool CopyShowFile(Run& run)
 {
     const PathString& showName = run.settings.showName;
-    return CopyFileToTarget(run, showName, TargetFor(run, showName));
+    return CopyFileToTarget(run, showName, TargetFor(run, showName), SourceOrigin::Typed);
 }
 
 }  // namespace reelpack

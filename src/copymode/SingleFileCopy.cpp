@@ -36,13 +36,15 @@ bool CopyFile(Run& run, const PathString& source, const PathString& target)
     return CopyFileToTarget(run, source, TargetPath(target.View()));
 }
 
-bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& target)
+bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& target, SourceOrigin origin)
 {
     if (IsOtherShow(run, source)) return true;
     if (IsHandled(run, source)) return true;
     MarkHandled(run, source);
     if (run.settings.switchS) AnnounceTarget(run, source, target);
-    if (!FindFile(run, source, run.copy.sharedFindBuffer)) return true;
+    const bool found = origin == SourceOrigin::Typed ? FindTypedFile(run, source, run.copy.sharedFindBuffer)
+                                                     : FindFile(run, source, run.copy.sharedFindBuffer);
+    if (!found) return true;
 
     CopyState& copy = run.copy;
     // A target longer than a DOS path cannot exist on the disk; refusing it as a path that does

@@ -127,5 +127,27 @@ TEST_F(CopySafety, ATargetTooLongForAPathIsRefusedWhole)
               }));
 }
 
+TEST_F(CopySafety, TheTypedShowNameIsCopiedByThePathItWasLoadedFrom)
+{
+    // The names from files are held to the show's directory; the show's own name was typed, and a
+    // '/' in it is a directory separator as DOS reads it: the show that was loaded is the one copied.
+    WriteShow("Q1.SHW", ShowOf({"X.PIC"}));
+    tree.Write("c/X.PIC", "slide beside the current directory");
+    tree.Dir("a/out/shows");
+
+    EXPECT_EQ(Copy({"SHOWS/Q1", "A:\\OUT", "/S"}), Expected({
+                                                      "",
+                                                      "Copying X.PIC to A:\\OUT\\X.PIC",
+                                                      "Copying SHOWS/Q1.SHW to A:\\OUT\\SHOWS/Q1.SHW",
+                                                      "",
+                                                      "",
+                                                      "This slide show was copied:",
+                                                      "",
+                                                      "      SHOWS/Q1.SHW",
+                                                      "",
+                                                  }));
+    EXPECT_EQ(ReadFileBytes(Target("shows/Q1.SHW")), ReadFileBytes(Source("Q1.SHW")));
+}
+
 }  // namespace
 }  // namespace reelpack::testing
