@@ -51,8 +51,12 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     // not exist keeps it from being cut into the name of another file.
     const bool targetFits = PathString::Fits(target.View());
     const PathString targetPath(target.View());
-    const DosStatus created =
-        targetFits ? DosCreate(run.dos, targetPath, copy.copyTarget.handle) : DosErrorPathNotFound;
+    // The target can be the source itself under another name (a hard link, one file mapped
+    // twice); creating it would empty the source before a byte is read, so it is refused as a file
+    // that cannot be accessed and stays as it is.
+    const DosStatus created = !targetFits                              ? DosErrorPathNotFound
+                              : DosSameFile(run.dos, source, targetPath) ? DosErrorAccessDenied
+                                                                         : DosCreate(run.dos, targetPath, copy.copyTarget.handle);
     if (created != DosOk) {
         ReportError(run.out, created);
         return true;

@@ -159,4 +159,8 @@ std::uint32_t MulWords(std::uint16_t a, std::uint16_t b);
 // are one and the same host directory, through different drive letters or symbolic links included.
 bool DosSameDirectory(DosServices& dos, const PathString& first, const PathString& second);
 
+// True when the two names (as DosOpen takes them) both lead to existing entries that are one and
+// the same host file: a hard link, or one file reached through two mappings or symbolic links.
+bool DosSameFile(DosServices& dos, const PathString& first, const PathString& second);
+
 }  // namespace reelpack

@@ -1,6 +1,7 @@
 #include "support/RunBinary.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -59,6 +60,11 @@ BinaryResult RunReelPack(const BinaryInvocation& invocation)
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
+        if (invocation.runAsGroup >= 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(invocation.runAsGroup)) != 0)) {
+            _exit(125);
+        }
+        if (invocation.runAsUser >= 0 && setuid(static_cast<uid_t>(invocation.runAsUser)) != 0) _exit(125);
         if (!invocation.workingDirectory.empty() && chdir(invocation.workingDirectory.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -22,6 +22,11 @@ struct BinaryInvocation {
     // Further environment variables; the environment is otherwise empty but for PATH.
     std::map<std::string, std::string> environment;
     int timeoutSeconds = 30;
+    // Runs the program as this user and group (for example nobody, 65534) instead of the caller,
+    // so that a test run as root can meet permission bits; -1 keeps the caller's. Exit code 125
+    // means the switch was refused.
+    int runAsUser = -1;
+    int runAsGroup = -1;
 };
 
 // Runs the built reelpack binary and collects what it printed.

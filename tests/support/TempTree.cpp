@@ -124,7 +124,8 @@ TreeSnapshot SnapshotTree(const fs::path& root)
         } else {
             state.kind = 'o';
         }
-        snapshot[fs::relative(it->path(), root).string()] = std::move(state);
+        // Lexically: fs::relative resolves links, and a looping link would make it throw.
+        snapshot[it->path().lexically_relative(root).string()] = std::move(state);
     }
     return snapshot;
 }

@@ -21,6 +21,7 @@ void DosGetCurrentDirectory(DosServices& dos, PathString& path)
 
 DosStatus DosChangeDirectory(DosServices& dos, const PathString& pathText)
 {
+    RunBeforeServiceHook(dos, "DosChangeDirectory", pathText.View());
     dos.pendingCriticalError = 0;
     HostState& host = *dos.host;
     const std::string_view path = DosView(pathText);

@@ -2,8 +2,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <ctime>
+#include <utility>
 
 #include "dos/posix/DosNames.h"
 
@@ -12,8 +13,45 @@ namespace reelpack::posix {
 namespace {
 
 // Enough directories for any run of this program (a source, a destination and the way to them);
-// a directory pushed out is simply read again when it is next needed.
+// a directory pushed out is simply read again when it is next needed. The entries of all views
+// together stay within a few MiB whatever the directories hold.
 constexpr std::size_t maximumCachedDirectories = 64;
+constexpr std::size_t maximumCachedEntries = 250'000;
+
+using NameKey = std::array<char, 12>;
+
+bool KeyOf(std::string_view dosName, NameKey& key)
+{
+    key.fill('\0');
+    if (dosName.size() > key.size()) return false;
+    std::copy(dosName.begin(), dosName.end(), key.begin());
+    return true;
+}
+
+// Zero bytes after a name sort before every character, so comparing the whole arrays puts the
+// names in the byte order of the names themselves. The arrays are compared as two numbers with
+// their first byte highest, which sorting a hundred thousand names does far faster than memcmp.
+std::uint64_t HighWord(const NameKey& key)
+{
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | static_cast<unsigned char>(key[i]);
+    return word;
+}
+std::uint32_t LowWord(const NameKey& key)
+{
+    std::uint32_t word = 0;
+    for (std::size_t i = 8; i < 12; ++i) word = (word << 8) | static_cast<unsigned char>(key[i]);
+    return word;
+}
+bool KeysInOrder(const NameKey& a, const NameKey& b)
+{
+    const std::uint64_t highA = HighWord(a);
+    const std::uint64_t highB = HighWord(b);
+    return highA != highB ? highA < highB : LowWord(a) < LowWord(b);
+}
+bool NameBefore(const ListedEntry& entry, const NameKey& key) { return KeysInOrder(entry.name, key); }
+bool KeyBefore(const NameKey& key, const ListedEntry& entry) { return KeysInOrder(key, entry.name); }
+bool SameName(const ListedEntry& a, const ListedEntry& b) { return a.name == b.name; }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -29,29 +67,104 @@ bool ChangedTooRecently(const timespec& modified, const timespec& readStart)
     return elapsed < tick;
 }
 
-std::string EntryPath(const std::string& directory, const std::string& name)
+std::string EntryPath(const std::string& directory, std::string_view name)
 {
-    return directory == "/" ? "/" + name : directory + "/" + name;
+    std::string path = directory == "/" ? std::string() : directory;
+    path += '/';
+    path += name;
+    return path;
+}
+
+// The entry for a host name that DOS can see, or nothing.
+std::optional<ListedEntry> EntryOf(std::string_view hostName)
+{
+    const std::optional<std::string> dosName = VisibleDosName(hostName);
+    if (!dosName || dosName->size() > 12 || dosName->size() != hostName.size()) return std::nullopt;
+    ListedEntry entry;
+    entry.length = static_cast<std::uint8_t>(dosName->size());
+    for (std::size_t i = 0; i < dosName->size(); ++i) {
+        entry.name[i] = (*dosName)[i];
+        if (hostName[i] != (*dosName)[i]) entry.lowerCase = static_cast<std::uint16_t>(entry.lowerCase | (1u << i));
+    }
+    return entry;
 }
 
 // Two host entries that DOS sees under one name: the upper-case one wins, else the first in byte
 // order, so that every run picks the same file.
-bool Preferred(const std::string& candidate, const std::string& current, const std::string& dosName)
+bool Preferred(const ListedEntry& candidate, const ListedEntry& current)
 {
-    if (current == dosName) return false;
-    if (candidate == dosName) return true;
-    return candidate < current;
+    if (current.lowerCase == 0) return false;
+    if (candidate.lowerCase == 0) return true;
+    return candidate.HostName() < current.HostName();
+}
+
+void AddVariant(ListedEntry& kept, const ListedEntry& another)
+{
+    if (kept.hostVariants < 255) ++kept.hostVariants;
+    if (Preferred(another, kept)) kept.lowerCase = another.lowerCase;
 }
 
 }  // namespace
 
-DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, int& hostError)
+std::string ListedEntry::HostName() const
+{
+    std::string host(name.data(), length);
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if ((lowerCase >> i) & 1u) host[i] = static_cast<char>(host[i] - 'A' + 'a');
+    }
+    return host;
+}
+
+DirectoryListing::const_iterator DirectoryListing::Find(std::string_view dosName) const
+{
+    NameKey key;
+    if (!KeyOf(dosName, key)) return entries_.end();
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), key, NameBefore);
+    return found != entries_.end() && found->name == key ? found : entries_.end();
+}
+
+DirectoryListing::const_iterator DirectoryListing::UpperBound(std::string_view dosName) const
+{
+    NameKey key;
+    if (!KeyOf(dosName, key)) return entries_.end();
+    return std::upper_bound(entries_.begin(), entries_.end(), key, KeyBefore);
+}
+
+bool DirectoryCache::StampsFinely(dev_t device) const
+{
+    return std::find(finelyStamped_.begin(), finelyStamped_.end(), device) != finelyStamped_.end();
+}
+
+// A file system that stamps changes with a clock of coarse ticks gives two changes either the
+// same stamp or stamps a whole tick or more apart. One that stamps finely (as Linux does for a
+// directory whose time was looked at since its last change) gives a later change a later stamp,
+// always; there a view read right after a stat cannot miss a change, however soon it comes. Two
+// stamps of the program's own changes less than half a tick apart can only come from such a
+// file system.
+void DirectoryCache::NoteStampsOfOwnChange(dev_t device, const timespec& before, const timespec& after)
+{
+    if (StampsFinely(device)) return;
+    timespec tick{};
+#ifdef CLOCK_REALTIME_COARSE
+    if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return;
+#else
+    return;
+#endif
+    const long long apart = (static_cast<long long>(after.tv_sec) - before.tv_sec) * 1'000'000'000LL +
+                            (after.tv_nsec - before.tv_nsec);
+    const long long tickLength = static_cast<long long>(tick.tv_sec) * 1'000'000'000LL + tick.tv_nsec;
+    if (apart > 0 && apart < tickLength / 2) finelyStamped_.push_back(device);
+}
+
+DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, int& hostError, const struct stat* current)
 {
     auto found = views_.find(directory);
     if (found == views_.end()) return nullptr;
     View& view = found->second;
     struct stat info {};
-    if (stat(directory.c_str(), &info) != 0) {
+    if (current != nullptr) {
+        info = *current;
+    } else if (stat(directory.c_str(), &info) != 0) {
         hostError = errno;
         views_.erase(found);
         return nullptr;
@@ -64,14 +177,20 @@ DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, in
     return &view;
 }
 
-void DirectoryCache::EvictIfFull()
+void DirectoryCache::MakeRoomFor(std::size_t entries, const std::string& keep)
 {
-    if (views_.size() < maximumCachedDirectories) return;
-    auto oldest = views_.begin();
-    for (auto it = views_.begin(); it != views_.end(); ++it) {
-        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    for (;;) {
+        std::size_t held = 0;
+        auto oldest = views_.end();
+        for (auto it = views_.begin(); it != views_.end(); ++it) {
+            if (it->first == keep) continue;
+            held += it->second.listing.size();
+            if (oldest == views_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
+        }
+        if (oldest == views_.end()) return;
+        if (views_.size() < maximumCachedDirectories && held + entries <= maximumCachedEntries) return;
+        views_.erase(oldest);
     }
-    views_.erase(oldest);
 }
 
 DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int& hostError)
@@ -91,17 +210,12 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
         return nullptr;
     }
     ++directoryReads_;
-    DirectoryListing entries;
+    std::vector<ListedEntry> entries;
     errno = 0;
-    while (const dirent* entry = readdir(stream)) {
-        const std::string hostName = entry->d_name;
+    while (const dirent* hostEntry = readdir(stream)) {
+        const std::string_view hostName = hostEntry->d_name;
         if (hostName == "." || hostName == "..") continue;
-        std::optional<std::string> dosName = VisibleDosName(hostName);
-        if (!dosName) continue;
-        auto [position, inserted] = entries.emplace(*dosName, ListedEntry{hostName, 1});
-        if (inserted) continue;
-        ++position->second.hostVariants;
-        if (Preferred(hostName, position->second.hostName, *dosName)) position->second.hostName = hostName;
+        if (const std::optional<ListedEntry> entry = EntryOf(hostName)) entries.push_back(*entry);
     }
     const int readError = errno;
     closedir(stream);
@@ -110,28 +224,43 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
         views_.erase(directory);
         return nullptr;
     }
-    auto existing = views_.find(directory);
-    if (existing == views_.end()) {
-        EvictIfFull();
-        existing = views_.emplace(directory, View{}).first;
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return KeysInOrder(a.name, b.name); });
+    // Host entries that differ only in case stand next to each other now; each name keeps one.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (kept > 0 && SameName(entries[kept - 1], entries[i])) {
+            AddVariant(entries[kept - 1], entries[i]);
+        } else {
+            entries[kept++] = entries[i];
+        }
     }
-    View& view = existing->second;
+    entries.resize(kept);
+    entries.shrink_to_fit();
+
+    MakeRoomFor(entries.size(), directory);
+    View& view = views_[directory];
     view.device = info.st_dev;
     view.inode = info.st_ino;
     view.modified = info.st_mtim;
-    view.racy = ChangedTooRecently(info.st_mtim, readStart);
+    // A stamp the program's own change left is no sign of a change by someone else; a change by
+    // someone else in the same tick as the program's own would go unseen either way, as it does
+    // when the program's change keeps the view (EndChange).
+    const auto own = ownStamps_.find(directory);
+    const bool ownChangeLast = own != ownStamps_.end() && SameTime(own->second, info.st_mtim);
+    view.racy = !StampsFinely(info.st_dev) && !ownChangeLast && ChangedTooRecently(info.st_mtim, readStart);
     view.trustedForChange = false;
     view.lastUse = ++useClock_;
-    view.entries = std::move(entries);
+    view.listing.entries_ = std::move(entries);
     return &view;
 }
 
-DirectoryLookup DirectoryCache::Lookup(const std::string& directory, const std::string& dosName)
+DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string_view dosName, const struct stat* current)
 {
     DirectoryLookup result;
-    if (View* view = ValidView(directory, result.hostError)) {
-        auto found = view->entries.find(dosName);
-        if (found != view->entries.end()) result.hostName = found->second.hostName;
+    if (View* view = ValidView(directory, result.hostError, current)) {
+        const auto found = view->listing.Find(dosName);
+        if (found != view->listing.end()) result.hostName = found->HostName();
         return result;
     }
     if (result.hostError != 0) return result;
@@ -139,41 +268,58 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, const std::
     // holds, so one stat answers without reading the directory.
     struct stat info {};
     if (lstat(EntryPath(directory, dosName).c_str(), &info) == 0) {
-        result.hostName = dosName;
+        result.hostName = std::string(dosName);
         return result;
     }
     View* view = Rebuild(directory, result.hostError);
     if (view == nullptr) return result;
-    auto found = view->entries.find(dosName);
-    if (found != view->entries.end()) result.hostName = found->second.hostName;
+    const auto found = view->listing.Find(dosName);
+    if (found != view->listing.end()) result.hostName = found->HostName();
     return result;
 }
 
-const DirectoryListing* DirectoryCache::Listing(const std::string& directory, int& hostError)
+const DirectoryListing* DirectoryCache::Listing(const std::string& directory, int& hostError, const struct stat* current)
 {
     hostError = 0;
-    View* view = ValidView(directory, hostError);
+    View* view = ValidView(directory, hostError, current);
     if (view == nullptr && hostError == 0) view = Rebuild(directory, hostError);
-    return view == nullptr ? nullptr : &view->entries;
+    return view == nullptr ? nullptr : &view->listing;
 }
 
-void DirectoryCache::BeginChange(const std::string& directory)
+void DirectoryCache::BeginChange(const std::string& directory, const struct stat* current)
 {
+    struct stat info {};
+    if (current == nullptr && stat(directory.c_str(), &info) == 0) current = &info;
+    changing_ = directory;
+    stampBeforeChange_.reset();
+    if (current != nullptr) stampBeforeChange_ = current->st_mtim;
     int hostError = 0;
-    const bool valid = ValidView(directory, hostError) != nullptr;
+    const bool valid = current != nullptr && ValidView(directory, hostError, current) != nullptr;
     auto found = views_.find(directory);
     if (found != views_.end()) found->second.trustedForChange = valid;
 }
 
-void DirectoryCache::EndChange(const std::string& directory, bool created, const std::string& dosName,
-                               const std::string& hostName)
+void DirectoryCache::EndChange(const std::string& directory, bool created, std::string_view dosName,
+                               std::string_view hostName)
 {
+    struct stat info {};
+    const bool seen = stat(directory.c_str(), &info) == 0;
+    if (seen && stampBeforeChange_ && changing_ == directory) {
+        NoteStampsOfOwnChange(info.st_dev, *stampBeforeChange_, info.st_mtim);
+    }
+    stampBeforeChange_.reset();
+    if (seen) {
+        if (ownStamps_.size() >= maximumCachedDirectories) ownStamps_.clear();
+        ownStamps_[directory] = info.st_mtim;
+    }
     auto found = views_.find(directory);
     if (found == views_.end()) return;
     View& view = found->second;
-    struct stat info {};
-    if (!view.trustedForChange || stat(directory.c_str(), &info) != 0 || info.st_ino != view.inode ||
-        info.st_dev != view.device) {
+    if (!seen || info.st_ino != view.inode || info.st_dev != view.device) {
+        views_.erase(found);
+        return;
+    }
+    if (!view.trustedForChange) {
         views_.erase(found);
         return;
     }
@@ -181,18 +327,28 @@ void DirectoryCache::EndChange(const std::string& directory, bool created, const
     // view holds plus this one change; its new stamp is taken as the view's own.
     view.trustedForChange = false;
     view.modified = info.st_mtim;
+    std::vector<ListedEntry>& entries = view.listing.entries_;
+    NameKey key;
+    if (!KeyOf(dosName, key)) {
+        views_.erase(found);
+        return;
+    }
+    const auto position = std::lower_bound(entries.begin(), entries.end(), key, NameBefore);
+    const bool listed = position != entries.end() && position->name == key;
     if (created) {
-        auto [position, inserted] = view.entries.emplace(dosName, ListedEntry{hostName, 1});
-        if (!inserted) {
-            ++position->second.hostVariants;
-            if (Preferred(hostName, position->second.hostName, dosName)) position->second.hostName = hostName;
+        const std::optional<ListedEntry> entry = EntryOf(hostName);
+        if (!entry || entry->name != key) {
+            views_.erase(found);
+        } else if (listed) {
+            AddVariant(*position, *entry);
+        } else {
+            entries.insert(position, *entry);
         }
         return;
     }
-    auto entry = view.entries.find(dosName);
-    if (entry == view.entries.end()) return;
-    if (entry->second.hostVariants == 1) {
-        view.entries.erase(entry);
+    if (!listed) return;
+    if (position->hostVariants == 1) {
+        entries.erase(position);
     } else {
         // Another host entry of the same name ignoring case now stands for it; which one is
         // known only by reading the directory again.
@@ -200,12 +356,12 @@ void DirectoryCache::EndChange(const std::string& directory, bool created, const
     }
 }
 
-void DirectoryCache::EndCreate(const std::string& directory, const std::string& dosName, const std::string& hostName)
+void DirectoryCache::EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName)
 {
     EndChange(directory, true, dosName, hostName);
 }
 
-void DirectoryCache::EndDelete(const std::string& directory, const std::string& dosName)
+void DirectoryCache::EndDelete(const std::string& directory, std::string_view dosName)
 {
     EndChange(directory, false, dosName, {});
 }

@@ -8,24 +8,48 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace reelpack::posix {
 
-// One name as DOS sees it: the host entry it stands for, and how many host entries DOS sees
-// under that name (they differ only in case).
+// One name as DOS sees it, and the host entry it stands for. An archive directory may hold a
+// hundred thousand names, so an entry is 16 bytes: the host name of a visible entry differs from
+// its DOS name only in the case of its letters, which a mask records.
 struct ListedEntry {
-    std::string hostName;
-    std::uint32_t hostVariants = 1;
+    std::array<char, 12> name{};   // the DOS name, upper case, the unused bytes zero
+    std::uint8_t length = 0;
+    std::uint8_t hostVariants = 1;  // host entries DOS sees under this name; stops counting at 255
+    std::uint16_t lowerCase = 0;    // bit i set: character i of the host name is in lower case
+
+    std::string_view DosName() const { return {name.data(), length}; }
+    std::string HostName() const;
 };
 
 // The DOS names of one directory in byte order.
-using DirectoryListing = std::map<std::string, ListedEntry>;
+class DirectoryListing {
+public:
+    using const_iterator = std::vector<ListedEntry>::const_iterator;
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+
+    // The entry of that DOS name, or end().
+    const_iterator Find(std::string_view dosName) const;
+    // The first entry after that DOS name.
+    const_iterator UpperBound(std::string_view dosName) const;
+
+private:
+    friend class DirectoryCache;
+    std::vector<ListedEntry> entries_;
+};
 
 struct DirectoryLookup {
     int hostError = 0;                   // the directory could not be read
@@ -34,19 +58,24 @@ struct DirectoryLookup {
 
 class DirectoryCache {
 public:
+    // `current`, where given, is the host's stat of the directory taken a moment before in the
+    // same service call (while its path was resolved); the view is checked against it instead of
+    // asking the host once more.
+
     // Finds the host entry that DOS sees as `dosName` (upper case, a valid 8.3 name).
-    DirectoryLookup Lookup(const std::string& directory, const std::string& dosName);
+    DirectoryLookup Lookup(const std::string& directory, std::string_view dosName,
+                           const struct stat* current = nullptr);
 
     // The whole listing of a directory, up to date; null with `hostError` set when it cannot be read.
     // Valid until the next call on this cache.
-    const DirectoryListing* Listing(const std::string& directory, int& hostError);
+    const DirectoryListing* Listing(const std::string& directory, int& hostError, const struct stat* current = nullptr);
 
     // The program's own changes keep a directory's view true without reading it again. Call
     // BeginChange right before the host call that changes the directory and EndChange right after
     // it succeeded.
-    void BeginChange(const std::string& directory);
-    void EndCreate(const std::string& directory, const std::string& dosName, const std::string& hostName);
-    void EndDelete(const std::string& directory, const std::string& dosName);
+    void BeginChange(const std::string& directory, const struct stat* current = nullptr);
+    void EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName);
+    void EndDelete(const std::string& directory, std::string_view dosName);
 
     // How many times a host directory was read in full; for checks of the cache itself.
     std::size_t DirectoryReads() const { return directoryReads_; }
@@ -62,17 +91,26 @@ private:
         // Checked against the host right before the program's own change began.
         bool trustedForChange = false;
         std::uint64_t lastUse = 0;
-        DirectoryListing entries;
+        DirectoryListing listing;
     };
 
-    View* ValidView(const std::string& directory, int& hostError);
+    View* ValidView(const std::string& directory, int& hostError, const struct stat* current);
     View* Rebuild(const std::string& directory, int& hostError);
-    void EndChange(const std::string& directory, bool created, const std::string& dosName, const std::string& hostName);
-    void EvictIfFull();
+    void EndChange(const std::string& directory, bool created, std::string_view dosName, std::string_view hostName);
+    void NoteStampsOfOwnChange(dev_t device, const timespec& before, const timespec& after);
+    bool StampsFinely(dev_t device) const;
+    void MakeRoomFor(std::size_t entries, const std::string& keep);
 
     std::unordered_map<std::string, View> views_;
     std::uint64_t useClock_ = 0;
     std::size_t directoryReads_ = 0;
+    // File systems seen to stamp the program's own changes with the fine clock.
+    std::vector<dev_t> finelyStamped_;
+    // The directory whose change has begun, and its stamp right before.
+    std::string changing_;
+    std::optional<timespec> stampBeforeChange_;
+    // Each directory's stamp right after the program's own last change to it.
+    std::unordered_map<std::string, timespec> ownStamps_;
 };
 
 }  // namespace reelpack::posix

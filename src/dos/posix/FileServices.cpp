@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dos/Dos.h"
 #include "dos/posix/DosNames.h"
+#include "dos/posix/HandleBuffers.h"
 #include "dos/posix/Handles.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/HostState.h"
@@ -25,6 +27,9 @@ constexpr std::uint8_t dosOpenWrite = 1;
 constexpr std::uint8_t dosAccessMask = 0x07;
 constexpr DosStatus dosErrorInvalidAccessCode = 12;
 constexpr mode_t anyWritePermission = S_IWUSR | S_IWGRP | S_IWOTH;
+// The non-blocking flag guards the open itself against an entry swapped for a FIFO or device
+// after it was checked; on the regular file that every descriptor kept here is, it changes
+// nothing, so it is left on rather than cleared with two more host calls per open.
 constexpr int noSurprises = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 // A file with no write permission bit is DOS's read-only file; the program refuses to change it
@@ -53,19 +58,12 @@ DosStatus FindEntry(DosServices& dos, const PathString& name, bool creating, Fou
         return parsed->isDotDot && found.location.directory.IsRoot() ? DosErrorPathNotFound : DosErrorAccessDenied;
     }
     found.dosName = DosNameOf(parsed->fcb);
-    const DirectoryLookup lookup = dos.host->directories.Lookup(found.location.directory.hostPath, found.dosName);
+    const DirectoryLookup lookup = dos.host->directories.Lookup(found.location.directory.hostPath, found.dosName,
+                                                                found.location.directory.FreshInfo());
     if (lookup.hostError != 0) return StatusForHostError(dos, lookup.hostError, HostActivity::Other, false);
     found.hostName = lookup.hostName;
     found.hostPath = HostEntryPath(found.location.directory.hostPath, found.hostName.value_or(found.dosName));
     return DosOk;
-}
-
-// Drops the non-blocking flag that guarded the open; it means nothing for a regular file, but the
-// descriptor should behave like any other from here on.
-void MakeBlocking(int descriptor)
-{
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, int descriptor, bool canRead, bool canWrite)
@@ -74,7 +72,7 @@ std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, int descriptor, bo
     file.descriptor = descriptor;
     file.canRead = canRead;
     file.canWrite = canWrite;
-    host.handles[handle - firstFileHandle] = file;
+    host.handles[handle - firstFileHandle] = std::move(file);
     return handle;
 }
 
@@ -84,7 +82,7 @@ std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, int descriptor, bo
 // entry was swapped in between. Writing never goes through a symbolic link, which could lead out
 // of the mapped drives.
 DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRead, bool canWrite, bool truncate,
-                       int& descriptor)
+                       int& descriptor, timespec* modifiedAtOpen = nullptr)
 {
     struct stat entry {};
     if (lstat(hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
@@ -108,13 +106,13 @@ DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRe
         descriptor = -1;
         return DosErrorAccessDenied;
     }
+    if (modifiedAtOpen != nullptr) *modifiedAtOpen = opened.st_mtim;
     if (truncate && ftruncate(descriptor, 0) != 0) {
         const DosStatus status = StatusForHostError(dos, errno, HostActivity::Writing);
         close(descriptor);
         descriptor = -1;
         return status;
     }
-    MakeBlocking(descriptor);
     return DosOk;
 }
 
@@ -133,9 +131,22 @@ DosStatus OpenFileNamed(DosServices& dos, const PathString& name, std::uint8_t m
     const bool canRead = access != dosOpenWrite;
     const bool canWrite = access != DosOpenRead;
     int descriptor = -1;
-    status = OpenExisting(dos, found.hostPath, canRead, canWrite, false, descriptor);
+    timespec modifiedAtOpen{};
+    status = OpenExisting(dos, found.hostPath, canRead, canWrite, false, descriptor, &modifiedAtOpen);
+    bool writable = canWrite;
+    if (status == DosErrorWriteProtected && canRead) {
+        // DOS opens a file on a write-protected disk for reading and writing without complaint;
+        // only a write meets the protection. The host refuses the open itself, so the file is
+        // opened for reading and the handle refuses every write.
+        dos.pendingCriticalError = 0;
+        status = OpenExisting(dos, found.hostPath, true, false, false, descriptor, &modifiedAtOpen);
+        writable = false;
+    }
     if (status != DosOk) return status;
-    handle = KeepOpen(*dos.host, *free, descriptor, canRead, canWrite);
+    handle = KeepOpen(*dos.host, *free, descriptor, canRead, writable);
+    // DOS answers a file's time from what it read when the file was opened; nothing written
+    // through a handle that cannot write changes it.
+    if (!writable) FileOfHandle(*dos.host, handle)->timeAtOpen = modifiedAtOpen;
     return DosOk;
 }
 
@@ -154,7 +165,7 @@ DosStatus CreateFileNamed(DosServices& dos, const PathString& name, int& descrip
     // symbolic link, even a dangling one.
     DirectoryCache& directories = dos.host->directories;
     const std::string& directory = found.location.directory.hostPath;
-    directories.BeginChange(directory);
+    directories.BeginChange(directory, found.location.directory.FreshInfo());
     descriptor = open(found.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | noSurprises | O_NOFOLLOW, 0666);
     if (descriptor < 0) {
         const int hostError = errno;
@@ -163,7 +174,6 @@ DosStatus CreateFileNamed(DosServices& dos, const PathString& name, int& descrip
         return StatusForHostError(dos, hostError, HostActivity::Other);
     }
     directories.EndCreate(directory, found.dosName, found.dosName);
-    MakeBlocking(descriptor);
     return DosOk;
 }
 
@@ -179,7 +189,7 @@ DosStatus DeleteFileNamed(DosServices& dos, const PathString& name)
     if (!S_ISREG(entry.st_mode) || IsReadOnly(entry)) return DosErrorAccessDenied;
     DirectoryCache& directories = dos.host->directories;
     const std::string& directory = found.location.directory.hostPath;
-    directories.BeginChange(directory);
+    directories.BeginChange(directory, found.location.directory.FreshInfo());
     if (unlink(found.hostPath.c_str()) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
     directories.EndDelete(directory, found.dosName);
     return DosOk;
@@ -189,6 +199,7 @@ DosStatus DeleteFileNamed(DosServices& dos, const PathString& name)
 
 DosStatus DosOpen(DosServices& dos, const PathString& name, std::uint8_t mode, std::uint16_t& handle)
 {
+    RunBeforeServiceHook(dos, "DosOpen", name.View());
     dos.pendingCriticalError = 0;
     const DosStatus status = OpenFileNamed(dos, name, mode, handle);
     if (status == DosOk) {
@@ -201,6 +212,7 @@ DosStatus DosOpen(DosServices& dos, const PathString& name, std::uint8_t mode, s
 
 DosStatus DosCreate(DosServices& dos, const PathString& name, std::uint16_t& handle)
 {
+    RunBeforeServiceHook(dos, "DosCreate", name.View());
     dos.pendingCriticalError = 0;
     int descriptor = -1;
     std::uint16_t newHandle = 0;
@@ -221,28 +233,57 @@ DosStatus DosCreate(DosServices& dos, const PathString& name, std::uint16_t& han
 
 DosStatus DosDelete(DosServices& dos, const PathString& name)
 {
+    RunBeforeServiceHook(dos, "DosDelete", name.View());
     dos.pendingCriticalError = 0;
     return TakeCriticalErrorOr(dos, DeleteFileNamed(dos, name));
 }
 
 DosStatus DosClose(DosServices& dos, std::uint16_t handle)
 {
+    RunBeforeServiceHook(dos, "DosClose");
     if (handle < firstFileHandle) return DosErrorInvalidHandle;
     dos.pendingCriticalError = 0;
     OpenFile* file = FileOfHandle(*dos.host, handle);
     if (file == nullptr) return TakeCriticalErrorOr(dos, DosErrorInvalidHandle);
     DosStatus status = DosOk;
+    const int heldError = WriteOutHeld(*file);
+    if (heldError != 0) {
+        status = heldError == ENOSPC ? DosErrorShortTransfer
+                                     : StatusForHostError(dos, heldError, HostActivity::Writing);
+    }
     // DOS stamps a file whose time was set with that time when it closes, whatever was written
     // after the time was set.
     if (file->keptModificationTime && file->writtenSinceTimeKept) {
         const timespec times[2] = {{0, UTIME_OMIT}, *file->keptModificationTime};
-        if (futimens(file->descriptor, times) != 0) status = StatusForHostError(dos, errno, HostActivity::Other);
+        if (futimens(file->descriptor, times) != 0 && status == DosOk) {
+            status = StatusForHostError(dos, errno, HostActivity::Other);
+        }
     }
     // The descriptor is gone after close whatever it answers, so the handle is free either way.
     const int descriptor = file->descriptor;
     ReleaseHandle(*dos.host, handle);
     if (close(descriptor) != 0 && status == DosOk) status = StatusForHostError(dos, errno, HostActivity::Other);
     return TakeCriticalErrorOr(dos, status);
+}
+
+
+bool DosSameFile(DosServices& dos, const PathString& first, const PathString& second)
+{
+    // A question, not a service DOS has: it leaves the critical-error mark as it found it.
+    const std::uint8_t pending = dos.pendingCriticalError;
+    FoundEntry firstEntry;
+    FoundEntry secondEntry;
+    bool same = false;
+    if (FindEntry(dos, first, false, firstEntry) == DosOk && firstEntry.hostName &&
+        FindEntry(dos, second, false, secondEntry) == DosOk && secondEntry.hostName) {
+        struct stat firstInfo {};
+        struct stat secondInfo {};
+        same = stat(firstEntry.hostPath.c_str(), &firstInfo) == 0 &&
+               stat(secondEntry.hostPath.c_str(), &secondInfo) == 0 && firstInfo.st_dev == secondInfo.st_dev &&
+               firstInfo.st_ino == secondInfo.st_ino;
+    }
+    dos.pendingCriticalError = pending;
+    return same;
 }
 
 }  // namespace reelpack

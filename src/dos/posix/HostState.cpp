@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "dos/Dos.h"
+#include "dos/posix/HandleBuffers.h"
 
 namespace reelpack {
 
@@ -10,9 +11,12 @@ namespace posix {
 
 HostState::~HostState()
 {
-    // DOS closes a program's files when it ends; a run that ends with files open does the same.
+    // DOS closes a program's files when it ends, writing out what it still held for them; a run
+    // that ends with files open does the same.
     for (auto& file : handles) {
-        if (file && file->descriptor >= 0) close(file->descriptor);
+        if (!file || file->descriptor < 0) continue;
+        WriteOutHeld(*file);
+        close(file->descriptor);
     }
 }
 

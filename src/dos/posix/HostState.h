@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,24 @@ struct DriveState {
     std::vector<std::string> currentDirectory;
 };
 
+// The bytes a handle opened for reading only has read ahead: the file's bytes from `start` on,
+// `length` of them, of which the caller has been given those before `cursor`. The host's own
+// position stands at `start` + `length`.
+struct ReadWindow {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    std::size_t cursor = 0;
+};
+
+// Writes accepted but not yet given to the host, which stand right after the host's position;
+// `lastCount` is the size of the write before, 0 when the last operation was no write.
+struct HeldWrites {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t length = 0;
+    std::size_t lastCount = 0;
+};
+
 // One open DOS handle.
 struct OpenFile {
     int descriptor = -1;
@@ -36,6 +55,10 @@ struct OpenFile {
     // A time given by DosCopyFileTime; DOS keeps it through later writes and sets it at close.
     std::optional<timespec> keptModificationTime;
     bool writtenSinceTimeKept = false;
+    // The file's time when a handle that cannot write opened it.
+    std::optional<timespec> timeAtOpen;
+    ReadWindow window;
+    HeldWrites held;
 };
 
 // DOS's process handle table has 20 entries, the first five taken by the standard handles.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "dos/posix/DosNames.h"
 #include "dos/posix/HostErrors.h"
@@ -72,6 +73,7 @@ DosStatus EnterDriveRoot(DosServices& dos, std::size_t drive, DirectoryLocation&
     location.drive = drive;
     location.dosNames.clear();
     location.hostPath = *state.root;
+    location.hostInfo = info;
     return DosOk;
 }
 
@@ -79,7 +81,8 @@ DosStatus EnterDriveRoot(DosServices& dos, std::size_t drive, DirectoryLocation&
 DosStatus WalkDirectories(DosServices& dos, const std::vector<std::string_view>& components,
                           DirectoryLocation& location)
 {
-    std::vector<std::string> hostPaths;
+    // The directories passed on the way down, each with the stat taken of it, for "..".
+    std::vector<std::pair<std::string, struct stat>> above;
     for (const std::string_view component : components) {
         const std::optional<ParsedComponent> parsed = ParseComponent(component);
         if (!parsed || parsed->hasWildcards) return DosErrorPathNotFound;
@@ -87,20 +90,22 @@ DosStatus WalkDirectories(DosServices& dos, const std::vector<std::string_view>&
         if (parsed->isDotDot) {
             if (location.IsRoot()) return DosErrorPathNotFound;
             location.dosNames.pop_back();
-            location.hostPath = hostPaths.back();
-            hostPaths.pop_back();
+            location.hostPath = std::move(above.back().first);
+            location.hostInfo = above.back().second;
+            above.pop_back();
             continue;
         }
         const std::string dosName = DosNameOf(parsed->fcb);
-        const DirectoryLookup found = dos.host->directories.Lookup(location.hostPath, dosName);
+        const DirectoryLookup found = dos.host->directories.Lookup(location.hostPath, dosName, location.FreshInfo());
         if (found.hostError != 0) return StatusForHostError(dos, found.hostError, HostActivity::Other, false);
         if (!found.hostName) return DosErrorPathNotFound;
-        const std::string hostPath = HostEntryPath(location.hostPath, *found.hostName);
+        std::string hostPath = HostEntryPath(location.hostPath, *found.hostName);
         struct stat info {};
         if (stat(hostPath.c_str(), &info) != 0) return StatusForHostError(dos, errno, HostActivity::Other, false);
         if (!S_ISDIR(info.st_mode)) return DosErrorPathNotFound;
-        hostPaths.push_back(location.hostPath);
-        location.hostPath = hostPath;
+        above.emplace_back(std::move(location.hostPath), location.hostInfo);
+        location.hostPath = std::move(hostPath);
+        location.hostInfo = info;
         location.dosNames.push_back(dosName);
         if (DosPathLength(location.dosNames) > maximumDirectoryPathLength) return DosErrorPathNotFound;
     }

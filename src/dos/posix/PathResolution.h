@@ -4,6 +4,8 @@
 // `.` and `..`, relative to the drive's current directory, never above the drive's root, and
 // every name looked up as DOS looks it up.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,7 +27,12 @@ struct DirectoryLocation {
     std::size_t drive = 0;
     std::vector<std::string> dosNames;  // below the root, upper case
     std::string hostPath;
+    // The host's stat of `hostPath`, taken when the path was resolved, so that the service that
+    // resolved it can check its view of the directory without asking the host again. It belongs
+    // to that one service call.
+    struct stat hostInfo {};
     bool IsRoot() const { return dosNames.empty(); }
+    const struct stat* FreshInfo() const { return &hostInfo; }
 };
 
 // A name in an existing directory: the directory and the last component, not yet looked up.

@@ -65,8 +65,10 @@ std::optional<std::uint16_t> KeyIdOf(HostState& host, const SearchKey& key)
     return id;
 }
 
-// Finds the next match of a wildcard search and moves the state past it.
-DosStatus Advance(DosServices& dos, const SearchKey& key, SearchState& state, FindBuffer& buffer)
+// Finds the next match of a wildcard search and moves the state past it. `current` is the stat of
+// the directory when find-first has just resolved it.
+DosStatus Advance(DosServices& dos, const SearchKey& key, SearchState& state, FindBuffer& buffer,
+                  const struct stat* current = nullptr)
 {
     // "." and ".." come first, as they stand first in every DOS subdirectory; a root has neither.
     if (state.phase == SearchPhase::Dot || state.phase == SearchPhase::DotDot) {
@@ -80,12 +82,12 @@ DosStatus Advance(DosServices& dos, const SearchKey& key, SearchState& state, Fi
                 return DosOk;
             }
         }
-        return Advance(dos, key, state, buffer);
+        return Advance(dos, key, state, buffer, current);
     }
     if (state.phase != SearchPhase::Names) return DosErrorNoMoreFiles;
 
     int hostError = 0;
-    const DirectoryListing* listing = dos.host->directories.Listing(key.hostDirectory, hostError);
+    const DirectoryListing* listing = dos.host->directories.Listing(key.hostDirectory, hostError, current);
     if (listing == nullptr) {
         state.phase = SearchPhase::Finished;
         if (hostError == ENOENT) return DosErrorNoMoreFiles;
@@ -93,16 +95,17 @@ DosStatus Advance(DosServices& dos, const SearchKey& key, SearchState& state, Fi
     }
     // The search goes on after the name it found last, not at a counted position, so that names
     // the program creates or deletes meanwhile neither shift nor repeat its matches.
-    auto next = state.lastName ? listing->upper_bound(DosNameOf(*state.lastName)) : listing->begin();
+    auto next = state.lastName ? listing->UpperBound(DosNameOf(*state.lastName)) : listing->begin();
     for (; next != listing->end(); ++next) {
-        if (!MatchesPattern(key.pattern, FcbOf(next->first))) continue;
+        const FcbName name = FcbOf(next->DosName());
+        if (!MatchesPattern(key.pattern, name)) continue;
         struct stat info {};
-        if (!StatEntry(HostEntryPath(key.hostDirectory, next->second.hostName), info, hostError)) {
+        if (!StatEntry(HostEntryPath(key.hostDirectory, next->HostName()), info, hostError)) {
             if (hostError != 0) return StatusForHostError(dos, hostError, HostActivity::Other);
             continue;
         }
-        state.lastName = FcbOf(next->first);
-        ReportMatch(buffer, next->first, info);
+        state.lastName = name;
+        ReportMatch(buffer, std::string(next->DosName()), info);
         return DosOk;
     }
     state.phase = SearchPhase::Finished;
@@ -128,7 +131,7 @@ DosStatus FindExact(DosServices& dos, const NameLocation& location, const Parsed
         }
     } else {
         dosName = DosNameOf(parsed.fcb);
-        const DirectoryLookup found = dos.host->directories.Lookup(directory.hostPath, dosName);
+        const DirectoryLookup found = dos.host->directories.Lookup(directory.hostPath, dosName, directory.FreshInfo());
         if (found.hostError != 0) return StatusForHostError(dos, found.hostError, HostActivity::Other);
         if (!found.hostName) return DosErrorNoMoreFiles;
         hostPath = HostEntryPath(directory.hostPath, *found.hostName);
@@ -164,7 +167,7 @@ DosStatus FindFirst(DosServices& dos, const PathString& pattern, FindBuffer& buf
     SearchState state;
     state.keyId = *id;
     state.phase = SearchPhase::Dot;
-    const DosStatus found = Advance(dos, key, state, buffer);
+    const DosStatus found = Advance(dos, key, state, buffer, location.directory.FreshInfo());
     StoreSearchState(buffer, state);
     return found;
 }
@@ -187,6 +190,7 @@ DosStatus FindNext(DosServices& dos, FindBuffer& buffer)
 
 DosStatus DosFind(DosServices& dos, bool first, const PathString& pattern, FindBuffer& buffer)
 {
+    RunBeforeServiceHook(dos, "DosFind", first ? pattern.View() : std::string_view());
     dos.pendingCriticalError = 0;
     const DosStatus status = TakeCriticalErrorOr(dos, first ? FindFirst(dos, pattern, buffer) : FindNext(dos, buffer));
     // The end of a search is reported as "file not found", as the callers expect.

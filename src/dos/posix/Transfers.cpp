@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dos/Dos.h"
+#include "dos/posix/HandleBuffers.h"
 #include "dos/posix/Handles.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/HostState.h"
@@ -27,6 +28,13 @@ DosStatus FinishTransfer(DosServices& dos, TransferBlock& block, std::size_t mov
     return block.done == block.count ? DosOk : DosErrorShortTransfer;
 }
 
+// Held writes that could not all be written out: a full disk is the short transfer DOS gives for
+// it, anything else the host's error as a write meets it.
+DosStatus StatusForHeldWrites(DosServices& dos, int hostError)
+{
+    return hostError == ENOSPC ? DosErrorShortTransfer : StatusForHostError(dos, hostError, HostActivity::Writing);
+}
+
 DosStatus FailTransfer(DosServices& dos, TransferBlock& block, DosStatus status)
 {
     block.done = 0;
@@ -37,6 +45,7 @@ DosStatus FailTransfer(DosServices& dos, TransferBlock& block, DosStatus status)
 
 DosStatus DosRead(DosServices& dos, TransferBlock& block)
 {
+    RunBeforeServiceHook(dos, "DosRead");
     if (block.handle < firstFileHandle) {
         block.done = 0;
         return DosErrorInvalidHandle;
@@ -45,6 +54,14 @@ DosStatus DosRead(DosServices& dos, TransferBlock& block)
     OpenFile* file = FileOfHandle(*dos.host, block.handle);
     if (file == nullptr) return FailTransfer(dos, block, DosErrorInvalidHandle);
     if (!file->canRead) return FailTransfer(dos, block, DosErrorAccessDenied);
+    if (ReadsAhead(*file)) {
+        int hostError = 0;
+        const std::ptrdiff_t moved = ReadThroughWindow(*file, block.buffer, block.count, hostError);
+        if (moved < 0) return FailTransfer(dos, block, StatusForHostError(dos, hostError, HostActivity::Reading));
+        return FinishTransfer(dos, block, static_cast<std::size_t>(moved));
+    }
+    const int heldError = WriteOutHeld(*file);
+    if (heldError != 0) return FailTransfer(dos, block, StatusForHeldWrites(dos, heldError));
     std::size_t moved = 0;
     while (moved < block.count) {
         const ssize_t result = read(file->descriptor, block.buffer + moved, block.count - moved);
@@ -61,6 +78,7 @@ DosStatus DosRead(DosServices& dos, TransferBlock& block)
 
 DosStatus DosWrite(DosServices& dos, TransferBlock& block)
 {
+    RunBeforeServiceHook(dos, "DosWrite");
     if (block.handle < firstFileHandle) {
         block.done = 0;
         return DosErrorInvalidHandle;
@@ -70,6 +88,8 @@ DosStatus DosWrite(DosServices& dos, TransferBlock& block)
     if (file == nullptr) return FailTransfer(dos, block, DosErrorInvalidHandle);
     if (!file->canWrite) return FailTransfer(dos, block, DosErrorAccessDenied);
     if (block.count == 0) {
+        const int heldError = WriteOutHeld(*file);
+        if (heldError != 0) return FailTransfer(dos, block, StatusForHeldWrites(dos, heldError));
         // DOS's write of nothing sets the file's length to the current position.
         const off_t position = lseek(file->descriptor, 0, SEEK_CUR);
         if (position < 0 || ftruncate(file->descriptor, position) != 0) {
@@ -78,30 +98,28 @@ DosStatus DosWrite(DosServices& dos, TransferBlock& block)
         file->writtenSinceTimeKept = true;
         return FinishTransfer(dos, block, 0);
     }
-    std::size_t moved = 0;
-    while (moved < block.count) {
-        const ssize_t result = write(file->descriptor, block.buffer + moved, block.count - moved);
-        if (result > 0) {
-            moved += static_cast<std::size_t>(result);
-        } else if (result == 0 || IsDiskFull(errno)) {
-            break;
-        } else if (errno != EINTR) {
-            return FailTransfer(dos, block, StatusForHostError(dos, errno, HostActivity::Writing));
-        }
-    }
+    const WriteOutcome outcome = WriteGathered(*file, block.buffer, block.count);
     file->writtenSinceTimeKept = true;
-    return FinishTransfer(dos, block, moved);
+    if (outcome.hostError != 0) {
+        return FailTransfer(dos, block, StatusForHostError(dos, outcome.hostError, HostActivity::Writing));
+    }
+    return FinishTransfer(dos, block, outcome.moved);
 }
 
 DosStatus DosSeek(DosServices& dos, std::uint16_t handle, std::uint32_t position)
 {
+    RunBeforeServiceHook(dos, "DosSeek");
     if (handle < firstFileHandle) return DosErrorInvalidHandle;
     dos.pendingCriticalError = 0;
     OpenFile* file = FileOfHandle(*dos.host, handle);
     if (file == nullptr) return TakeCriticalErrorOr(dos, DosErrorInvalidHandle);
+    if (ReadsAhead(*file) && SeekWithinWindow(*file, position)) return DosOk;
+    const int heldError = WriteOutHeld(*file);
+    if (heldError != 0) return TakeCriticalErrorOr(dos, StatusForHeldWrites(dos, heldError));
     if (lseek(file->descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
         return TakeCriticalErrorOr(dos, StatusForHostError(dos, errno, HostActivity::Other));
     }
+    if (ReadsAhead(*file)) WindowMovedTo(*file, position);
     return DosOk;
 }
 
@@ -111,7 +129,10 @@ DosStatus DosTell(DosServices& dos, std::uint16_t handle, std::uint32_t& positio
     dos.pendingCriticalError = 0;
     OpenFile* file = FileOfHandle(*dos.host, handle);
     if (file == nullptr) return TakeCriticalErrorOr(dos, DosErrorInvalidHandle);
-    const off_t current = lseek(file->descriptor, 0, SEEK_CUR);
+    const int heldError = WriteOutHeld(*file);
+    if (heldError != 0) return TakeCriticalErrorOr(dos, StatusForHeldWrites(dos, heldError));
+    const off_t current = ReadsAhead(*file) ? static_cast<off_t>(WindowPosition(*file))
+                                            : lseek(file->descriptor, 0, SEEK_CUR);
     if (current < 0) return TakeCriticalErrorOr(dos, StatusForHostError(dos, errno, HostActivity::Other));
     // A host file can be longer than DOS's 32-bit positions reach; such a position is not
     // answered with a wrong number.
@@ -122,15 +143,25 @@ DosStatus DosTell(DosServices& dos, std::uint16_t handle, std::uint32_t& positio
 
 DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target)
 {
+    RunBeforeServiceHook(dos, "DosCopyFileTime");
     // DOS answers this service's errors straight away, without the critical-error handler.
     OpenFile* sourceFile = FileOfHandle(*dos.host, source);
     OpenFile* targetFile = FileOfHandle(*dos.host, target);
     if (sourceFile == nullptr || targetFile == nullptr) return DosErrorInvalidHandle;
-    struct stat info {};
-    if (fstat(sourceFile->descriptor, &info) != 0) return DirectStatusForHostError(errno, HostActivity::Other);
-    const timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    // The held writes go out first, or writing them would move the time just set.
+    const int heldError = WriteOutHeld(*targetFile);
+    if (heldError != 0) return heldError == ENOSPC ? DosErrorShortTransfer : DirectStatusForHostError(heldError, HostActivity::Writing);
+    timespec sourceTime{};
+    if (sourceFile->timeAtOpen) {
+        sourceTime = *sourceFile->timeAtOpen;
+    } else {
+        struct stat info {};
+        if (fstat(sourceFile->descriptor, &info) != 0) return DirectStatusForHostError(errno, HostActivity::Other);
+        sourceTime = info.st_mtim;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, sourceTime};
     if (futimens(targetFile->descriptor, times) != 0) return DirectStatusForHostError(errno, HostActivity::Other);
-    targetFile->keptModificationTime = info.st_mtim;
+    targetFile->keptModificationTime = sourceTime;
     targetFile->writtenSinceTimeKept = false;
     return DosOk;
 }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Turns the table that bench/run.sh gathered into bench/RESULTS.md (on standard output).
+# Arguments: TABLE NPROC CPU FILESYSTEM KERNEL MEMORY REPEAT SECONDS
+set -euo pipefail
+table=$1 nproc=$2 cpu=$3 filesystem=$4 kernel=$5 memory=$6 repeat=$7 seconds=$8
+
+cat <<HEAD
+# Benchmark results
+
+Made by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d): $nproc processors ($cpu), $memory of memory,
+$kernel, the trees on $filesystem. Each figure of time is the median of $repeat runs after one
+untimed run, with everything written back to disk before each run; the whole benchmark took
+$seconds s. System calls are counted by \`strace -c -f\`; a directory read is one opening of a
+directory to list it. Peak memory is the child's \`ru_maxrss\`.
+
+The trees are made by \`reelpack_bench_trees\` with the fixture writer: a show of 90 chart slides,
+each chart (2 to 8 KB) linking six files of its own (1 to 64 KB, all contents distinct), 631
+files and 18 MiB in all; 1,000 shows of ten slides each over the same charts; the 90 charts alone.
+Host names are in lower case, so every DOS look-up goes the case-insensitive way. The other files
+are mostly 8.3 names (a tenth in upper case, a tenth long names that DOS cannot see).
+
+HEAD
+
+awk -F'\t' -v OFS=' | ' '
+function mib(kib) { return sprintf("%.1f", kib / 1024) }
+{
+  mode[NR] = $1; others[NR] = $2; command[NR] = $3; median[NR] = $4; fastest[NR] = $5
+  peak[NR] = $6; names[NR] = $7; calls[NR] = $8; getdents[NR] = $9; reads[NR] = $10; listing[NR] = $11
+  if ($6 > peakAll) peakAll = $6
+  if ($10 > readsAll) readsAll = $10
+}
+END {
+  print "## Copy mode against `cp -p` of the same 631 files into an empty directory"
+  print ""
+  print "| other files in the source directory | ReelPack ms | `cp -p` ms | ratio (median, fastest) | system calls (ReelPack, `cp -p`) | getdents64 (ReelPack, `cp -p`) | directory reads (ReelPack) | peak MiB (ReelPack, `cp -p`) |"
+  print "|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for (i = 1; i <= NR; i++) {
+    if (mode[i] != "copy" || command[i] != "reelpack") continue
+    j = i + 1
+    ratio = median[i] / median[j]; ratioFast = fastest[i] / fastest[j]
+    if (others[i] == 0) { showRatio = ratio; showRatioFast = ratioFast }
+    print "| " others[i], sprintf("%.1f", median[i]), sprintf("%.1f", median[j]), sprintf("%.2f, %.2f", ratio, ratioFast), calls[i] ", " calls[j], getdents[i] ", " getdents[j], reads[i], mib(peak[i]) ", " mib(peak[j]) " |"
+  }
+  print ""
+  print "## How the cost grows with the directory"
+  print ""
+  print "Checked names: for copy mode the show'"'"'s 631 files; for verify mode the names it checks (its"
+  print "\"Verifying\" lines under /s); for create mode the charts it reads (its /s listing). A look-up"
+  print "that ignores case must list the directory once, whatever it holds; \"one listing\" is what that"
+  print "costs the host alone (\`ls -f\` of the directory), and the last column is the cost per name beyond it."
+  print ""
+  print "| mode | other files | wall ms | checked names | µs per checked name | system calls | calls per name | getdents64 | directory reads | peak MiB | one listing ms | µs per name beyond it |"
+  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for (i = 1; i <= NR; i++) {
+    if (command[i] != "reelpack") continue
+    perName = median[i] * 1000 / names[i]
+    beyond = (median[i] - listing[i]) * 1000 / names[i]
+    print "| " mode[i], others[i], sprintf("%.1f", median[i]), names[i], sprintf("%.1f", perName), calls[i], sprintf("%.1f", calls[i] / names[i]), getdents[i], reads[i], mib(peak[i]), sprintf("%.1f", listing[i]), sprintf("%.1f", beyond) " |"
+    if (others[i] >= 100) {
+      key = mode[i]
+      if (!(key in low) || perName < low[key]) low[key] = perName
+      if (!(key in high) || perName > high[key]) high[key] = perName
+      if (!(key in lowBeyond) || beyond < lowBeyond[key]) lowBeyond[key] = beyond
+      if (!(key in highBeyond) || beyond > highBeyond[key]) highBeyond[key] = beyond
+    }
+  }
+  print ""
+  print "## Targets"
+  print ""
+  print "| target | measured | met |"
+  print "|---|---|---|"
+  print "| copy mode within 1.5x the wall time of `cp -p` (the show alone in its directory) | median ratio " sprintf("%.2f", showRatio) ", fastest runs " sprintf("%.2f", showRatioFast) " | " (showRatio <= 1.5 ? "yes" : "no") " |"
+  print "| directory reads grow with the directories a run touches, not with the names it looks up | at most " readsAll " reads in any run | " (readsAll <= 10 ? "yes" : "no") " |"
+  for (key in low) {
+    spread = high[key] / low[key]
+    spreadBeyond = highBeyond[key] / lowBeyond[key]
+    print "| " key " mode: cost per checked name flat within 25% from 100 to 100,000 other files | " sprintf("%.1f to %.1f µs (x%.2f); beyond one listing %.1f to %.1f µs (x%.2f)", low[key], high[key], spread, lowBeyond[key], highBeyond[key], spreadBeyond) " | " (spread <= 1.25 ? "yes" : (spreadBeyond <= 1.25 ? "beyond the one listing" : "no")) " |"
+  }
+  print "| peak memory under 16 MiB in every case | at most " mib(peakAll) " MiB | " (peakAll < 16384 ? "yes" : "no") " |"
+}' "$table"

@@ -1,0 +1,180 @@
+#include "dos/posix/HandleBuffers.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace reelpack::posix {
+
+namespace {
+
+// Large enough that a chart or a linked file of the usual sizes comes in one host call, small
+// enough that the fifteen handles DOS allows stay well inside the memory the program may take.
+constexpr std::size_t windowCapacity = 64 * 1024;
+constexpr std::size_t heldCapacity = 64 * 1024;
+
+// Writes larger than this gain nothing from being gathered and go straight out.
+constexpr std::size_t largestHeldWrite = 8 * 1024;
+
+// Writes are held only while the disk could take far more than they amount to, so that a disk
+// that fills up meets a write that goes straight out and gives DOS's short transfer exactly.
+constexpr std::uint64_t roomBeyondHeld = 4 * 1024 * 1024;
+
+// One host read, repeated when a signal interrupts it.
+ssize_t ReadOnce(int descriptor, std::uint8_t* target, std::size_t count)
+{
+    for (;;) {
+        const ssize_t result = read(descriptor, target, count);
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+bool RoomToHold(int descriptor)
+{
+    struct statvfs disk {};
+    if (fstatvfs(descriptor, &disk) != 0 || (disk.f_flag & ST_RDONLY) != 0) return false;
+    const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    return free >= heldCapacity + roomBeyondHeld;
+}
+
+// Writes the bytes out in as few host calls as the host allows. Returns the bytes written; a
+// short count with `hostError` 0 means the disk is full.
+std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t count, int& hostError)
+{
+    hostError = 0;
+    std::size_t written = 0;
+    while (written < count) {
+        const ssize_t result = write(descriptor, source + written, count - written);
+        if (result > 0) {
+            written += static_cast<std::size_t>(result);
+        } else if (result == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            break;
+        } else if (errno != EINTR) {
+            hostError = errno;
+            break;
+        }
+    }
+    return written;
+}
+
+void Hold(HeldWrites& held, const std::uint8_t* source, std::size_t count)
+{
+    if (!held.bytes) held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(heldCapacity);
+    std::memcpy(held.bytes.get() + held.length, source, count);
+    held.length += count;
+}
+
+}  // namespace
+
+bool ReadsAhead(const OpenFile& file) { return file.canRead && !file.canWrite; }
+
+std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size_t count, int& hostError)
+{
+    ReadWindow& window = file.window;
+    std::size_t moved = 0;
+    while (moved < count) {
+        if (window.cursor < window.length) {
+            const std::size_t part = std::min(window.length - window.cursor, count - moved);
+            std::memcpy(target + moved, window.bytes.get() + window.cursor, part);
+            window.cursor += part;
+            moved += part;
+            continue;
+        }
+        window.start += window.length;
+        window.length = 0;
+        window.cursor = 0;
+        const std::size_t wanted = count - moved;
+        if (wanted >= windowCapacity) {
+            // A read as large as the window gains nothing from it.
+            const ssize_t result = ReadOnce(file.descriptor, target + moved, wanted);
+            if (result < 0) {
+                hostError = errno;
+                return -1;
+            }
+            if (result == 0) break;
+            window.start += static_cast<std::uint64_t>(result);
+            moved += static_cast<std::size_t>(result);
+            continue;
+        }
+        if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity);
+        const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), windowCapacity);
+        if (result < 0) {
+            hostError = errno;
+            return -1;
+        }
+        if (result == 0) break;
+        window.length = static_cast<std::size_t>(result);
+    }
+    return static_cast<std::ptrdiff_t>(moved);
+}
+
+bool SeekWithinWindow(OpenFile& file, std::uint64_t position)
+{
+    ReadWindow& window = file.window;
+    if (position < window.start || position - window.start > window.length) return false;
+    window.cursor = static_cast<std::size_t>(position - window.start);
+    return true;
+}
+
+void WindowMovedTo(OpenFile& file, std::uint64_t position)
+{
+    file.window.start = position;
+    file.window.length = 0;
+    file.window.cursor = 0;
+}
+
+std::uint64_t WindowPosition(const OpenFile& file) { return file.window.start + file.window.cursor; }
+
+int WriteOutHeld(OpenFile& file)
+{
+    HeldWrites& held = file.held;
+    held.lastCount = 0;
+    if (held.length == 0) return 0;
+    int hostError = 0;
+    const std::size_t written = WriteAll(file.descriptor, held.bytes.get(), held.length, hostError);
+    const bool complete = written == held.length;
+    held.length = 0;
+    if (hostError != 0) return hostError;
+    return complete ? 0 : ENOSPC;
+}
+
+WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size_t count)
+{
+    HeldWrites& held = file.held;
+    const bool continuesRun = count == held.lastCount && count <= largestHeldWrite;
+    if (!continuesRun && held.length > 0 && held.length + count <= heldCapacity) {
+        // The write that ends a run goes out together with what was held, before it returns.
+        const std::size_t before = held.length;
+        Hold(held, source, count);
+        const std::size_t total = held.length;
+        held.length = 0;
+        held.lastCount = 0;
+        WriteOutcome outcome;
+        const std::size_t written = WriteAll(file.descriptor, held.bytes.get(), total, outcome.hostError);
+        outcome.moved = outcome.hostError == 0 && written > before ? written - before : 0;
+        return outcome;
+    }
+    if (held.length > 0 && (!continuesRun || held.length + count > heldCapacity)) {
+        // A full run, or one that this write cannot join: what was held goes out first, and
+        // when it does not all reach the disk this write fails with it.
+        const int hostError = WriteOutHeld(file);
+        if (hostError != 0) return {0, hostError == ENOSPC ? 0 : hostError};
+    }
+    if (continuesRun && (held.length > 0 || RoomToHold(file.descriptor))) {
+        Hold(held, source, count);
+        held.lastCount = count;
+        return {count, 0};
+    }
+    WriteOutcome outcome;
+    outcome.moved = WriteAll(file.descriptor, source, count, outcome.hostError);
+    if (outcome.hostError != 0) outcome.moved = 0;
+    // Only a write that went out whole can begin a run; after a failure every write goes
+    // straight out, so that each one meets the host's answer itself.
+    held.lastCount = outcome.hostError == 0 && outcome.moved == count ? count : 0;
+    return outcome;
+}
+
+}  // namespace reelpack::posix
