@@ -35,10 +35,8 @@ TEST_F(RealFaultsTest, AWriteProtectedDiskGivesNineteenAndLeavesNoHandleOpen)
     std::uint16_t handle = 0;
     EXPECT_EQ(DosCreate(dos, PathString("A:\\NEW.TXT"), handle), DosErrorWriteProtected);
     EXPECT_EQ(DosCreate(dos, PathString("A:\\KEEP.TXT"), handle), DosErrorWriteProtected);
-    // DOS opens a file on a write-protected disk for reading and writing; only a write meets the
-    // protection (WriteProtectedOpenTest).
-    ASSERT_EQ(DosOpen(dos, PathString("A:\\KEEP.TXT"), DosOpenReadWrite, handle), DosOk);
-    EXPECT_EQ(DosClose(dos, handle), DosOk);
+    // An open for update meets the protection at once (WriteProtectedOpenTest).
+    EXPECT_EQ(DosOpen(dos, PathString("A:\\KEEP.TXT"), DosOpenReadWrite, handle), DosErrorWriteProtected);
     EXPECT_EQ(DosDelete(dos, PathString("A:\\KEEP.TXT")), DosErrorWriteProtected);
     EXPECT_EQ(dos.pendingCriticalError, 0);
     EXPECT_EQ(OpenHandles(), 1u);  // only the reader

@@ -1,6 +1,6 @@
-// Shows kept on a write-protected disk. DOS opens a show for reading and writing without asking
-// the disk, so copying a show from a write-protected floppy, or verifying one, works as from any
-// disk; only the /U write-back meets the protection, and it fails silently.
+// Shows kept on a write-protected disk. A show is always opened for update, so one on a
+// write-protected disk cannot be loaded, even only to be copied or verified: the user is told the
+// disk is protected, and nothing on it changes.
 
 #include <gtest/gtest.h>
 
@@ -55,28 +55,23 @@ protected:
     TreeSnapshot before;
 };
 
-TEST_F(WriteProtectedSource, CopyWithRefreshCopiesEverythingAndLeavesTheShowAsItWas)
+TEST_F(WriteProtectedSource, CopyReportsTheProtectedDiskAndCopiesNothing)
 {
     const BinaryResult result = Run({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Printed({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Copying SYM.SYM to A:\\OUT\\SYM.SYM",
-                                   "Copying MAP.CHT to A:\\OUT\\MAP.CHT", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", "", "",
-                                   "This slide show was copied:", "", "      Q1.SHW", ""}));
+    EXPECT_EQ(result.out, Printed({"Disk is write protected.", "", "Couldn't open Q1.SHW", ""}));
     ExpectUnchanged(before, SnapshotTree(source));
-    // The write-back could not happen, so the copy is the show as the disk holds it.
-    for (const char* name : {"ONE.PIC", "SYM.SYM", "MAP.CHT", "Q1.SHW"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(ReadFileBytes(out / name), ReadFileBytes(source / name));
-    }
+    EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
-TEST_F(WriteProtectedSource, VerifyFindsTheDirectoryComplete)
+TEST_F(WriteProtectedSource, VerifyListsTheShowAsMissing)
 {
     const BinaryResult result = Run({"VERIFY", "C:\\SHOWS"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Printed({"", "This directory is complete."}));
+    EXPECT_EQ(result.out, Printed({"Disk is write protected.", "", "The following file was not found:", "",
+                                   "     Q1.SHW", ""}));
     ExpectUnchanged(before, SnapshotTree(source));
 }
 

@@ -132,21 +132,14 @@ DosStatus OpenFileNamed(DosServices& dos, const PathString& name, std::uint8_t m
     const bool canWrite = access != DosOpenRead;
     int descriptor = -1;
     timespec modifiedAtOpen{};
+    // On a write-protected disk an open for writing is refused with the critical error, so a show
+    // there cannot be loaded even only to be read: the package's programs open shows for update.
     status = OpenExisting(dos, found.hostPath, canRead, canWrite, false, descriptor, &modifiedAtOpen);
-    bool writable = canWrite;
-    if (status == DosErrorWriteProtected && canRead) {
-        // DOS opens a file on a write-protected disk for reading and writing without complaint;
-        // only a write meets the protection. The host refuses the open itself, so the file is
-        // opened for reading and the handle refuses every write.
-        dos.pendingCriticalError = 0;
-        status = OpenExisting(dos, found.hostPath, true, false, false, descriptor, &modifiedAtOpen);
-        writable = false;
-    }
     if (status != DosOk) return status;
-    handle = KeepOpen(*dos.host, *free, descriptor, canRead, writable);
+    handle = KeepOpen(*dos.host, *free, descriptor, canRead, canWrite);
     // DOS answers a file's time from what it read when the file was opened; nothing written
     // through a handle that cannot write changes it.
-    if (!writable) FileOfHandle(*dos.host, handle)->timeAtOpen = modifiedAtOpen;
+    if (!canWrite) FileOfHandle(*dos.host, handle)->timeAtOpen = modifiedAtOpen;
     return DosOk;
 }
 
