@@ -13,7 +13,11 @@
 // The fresh directories are removed when all runs are done.
 // Prints one line per command: median_ms=... min_ms=... max_ms=... peak_rss_kib=... runs=...
 // Exits non-zero when a command cannot be run or ends with a non-zero exit code.
+//
+// reelpack_bench_measure [--repeat N] --list DIR times, in this process, one listing of the
+// directory (open, read every entry, close): what the host alone needs to list it.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,6 +47,7 @@ struct Options {
     std::vector<std::string> environment;  // set in the child only, so no wrapper's start is timed
     std::string output = "/dev/null";
     long settleMilliseconds = 300;
+    std::string listed;
     std::vector<Command> commands;
 };
 
@@ -56,7 +61,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: reelpack_bench_measure [--repeat N] [--warmup] [--fresh-dir DIR]... [--remove PATH]...\n"
                  "                              [--chdir DIR] [--env NAME=VALUE]... [--output FILE] [--settle-ms N]\n"
-                 "                              -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]\n");
+                 "                              -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]\n"
+                 "       reelpack_bench_measure [--repeat N] --list DIRECTORY\n");
     return 2;
 }
 
@@ -90,13 +96,17 @@ bool Parse(int argc, char** argv, Options& options)
             options.directory = argv[++i];
         } else if (word == "--settle-ms" && hasValue) {
             options.settleMilliseconds = std::atol(argv[++i]);
+        } else if (word == "--list" && hasValue) {
+            options.listed = argv[++i];
         } else if (word == "--output" && hasValue) {
             options.output = argv[++i];
         } else {
             return false;
         }
     }
-    if (options.commands.empty() || options.repeat < 1) return false;
+    if (options.repeat < 1) return false;
+    if (!options.listed.empty()) return options.commands.empty();
+    if (options.commands.empty()) return false;
     for (const Command& command : options.commands) {
         if (command.empty()) return false;
     }
@@ -209,12 +219,32 @@ double Median(std::vector<double> times)
     return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
+int TimeListing(const Options& options)
+{
+    std::vector<double> times;
+    for (int run = 0; run <= options.repeat; ++run) {
+        const double start = Now();
+        DIR* stream = opendir(options.listed.c_str());
+        if (stream == nullptr) {
+            std::perror("reelpack_bench_measure: opendir");
+            return 1;
+        }
+        while (readdir(stream) != nullptr) {
+        }
+        closedir(stream);
+        if (run > 0) times.push_back(Now() - start);  // the first brings the directory into memory
+    }
+    std::printf("median_ms=%.3f\n", Median(times));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     if (!Parse(argc, argv, options)) return Usage();
+    if (!options.listed.empty()) return TimeListing(options);
     const std::size_t commandCount = options.commands.size();
     std::vector<std::vector<double>> times(commandCount);
     std::vector<long> peakKib(commandCount, 0);

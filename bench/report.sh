@@ -32,22 +32,27 @@ function mib(kib) { return sprintf("%.1f", kib / 1024) }
 END {
   print "## Copy mode against `cp -p` of the same 631 files into an empty directory"
   print ""
-  print "| other files in the source directory | ReelPack ms | `cp -p` ms | ratio (median, fastest) | system calls (ReelPack, `cp -p`) | getdents64 (ReelPack, `cp -p`) | directory reads (ReelPack) | peak MiB (ReelPack, `cp -p`) |"
-  print "|---:|---:|---:|---:|---:|---:|---:|---:|"
-  for (i = 1; i <= NR; i++) {
-    if (mode[i] != "copy" || command[i] != "reelpack") continue
+  print "| | wall ms (median) | wall ms (fastest) | system calls | getdents64 | directory reads | peak MiB |"
+  print "|---|---:|---:|---:|---:|---:|---:|"
+  for (i = 1; i < NR; i++) {
+    if (mode[i] != "copy" || command[i] != "reelpack" || command[i + 1] != "cp -p") continue
     j = i + 1
-    ratio = median[i] / median[j]; ratioFast = fastest[i] / fastest[j]
-    if (others[i] == 0) { showRatio = ratio; showRatioFast = ratioFast }
-    print "| " others[i], sprintf("%.1f", median[i]), sprintf("%.1f", median[j]), sprintf("%.2f, %.2f", ratio, ratioFast), calls[i] ", " calls[j], getdents[i] ", " getdents[j], reads[i], mib(peak[i]) ", " mib(peak[j]) " |"
+    showRatio = median[i] / median[j]; showRatioFast = fastest[i] / fastest[j]
+    print "| ReelPack", sprintf("%.1f", median[i]), sprintf("%.1f", fastest[i]), calls[i], getdents[i], reads[i], mib(peak[i]) " |"
+    print "| `cp -p`", sprintf("%.1f", median[j]), sprintf("%.1f", fastest[j]), calls[j], getdents[j], reads[j], mib(peak[j]) " |"
+    print "| ratio", sprintf("%.2f", showRatio), sprintf("%.2f", showRatioFast), sprintf("%.2f", calls[i] / calls[j]), "", "", "" " |"
   }
   print ""
   print "## How the cost grows with the directory"
   print ""
+  print "The runs of one mode over every size are made in turns, so that the machine'"'"'s drift touches"
+  print "every size alike."
+  print ""
   print "Checked names: for copy mode the show'"'"'s 631 files; for verify mode the names it checks (its"
   print "\"Verifying\" lines under /s); for create mode the charts it reads (its /s listing). A look-up"
   print "that ignores case must list the directory once, whatever it holds; \"one listing\" is what that"
-  print "costs the host alone (\`ls -f\` of the directory), and the last column is the cost per name beyond it."
+  print "costs the host alone (open, read every entry, close, timed in the benchmark'"'"'s own process), and"
+  print "the last column is the cost per name beyond it."
   print ""
   print "| mode | other files | wall ms | checked names | µs per checked name | system calls | calls per name | getdents64 | directory reads | peak MiB | one listing ms | µs per name beyond it |"
   print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"

@@ -20,6 +20,10 @@ sizes=${REELPACK_BENCH_SIZES:-"100 1000 10000 100000"}
 results=$root/bench/RESULTS.md
 
 say() { printf '%s\n' "$*" >&2; }
+fail() {
+  say "benchmark failed: $*"
+  exit 1
+}
 
 # strace counts the system calls; it is the one tool the benchmark needs beyond the build.
 if ! command -v strace >/dev/null 2>&1; then
@@ -29,38 +33,21 @@ fi
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-jobs=$(nproc 2>/dev/null || echo 2)
 say "building in $build"
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DREELPACK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target reelpack reelpack_bench_trees reelpack_bench_measure >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target reelpack reelpack_bench_trees reelpack_bench_measure >/dev/null
 
 reelpack=$build/reelpack
 trees=$build/reelpack_bench_trees
 measure=$build/reelpack_bench_measure
 rm -rf "$work"
-mkdir -p "$work"
-table=$work/table.tsv
+mkdir -p "$work/notes"
+# The program's drives are the trees themselves; what the benchmark writes for itself goes to
+# notes/, outside every drive, so that no run meets a directory the benchmark just changed.
+notes=$work/notes
+table=$notes/table.tsv
 : >"$table"
-
-# System calls of one run: "total getdents64 directory-reads". A directory read is one opening
-# of a directory to list it (the program's cache and cp alike open a directory only to list it).
-# The run is made twice, once counting and once listing the opens, each after the same
-# preparation as a timed run.
-count_calls() {
-  local prepare=$1 drive=$2
-  shift 2
-  "$prepare"
-  settle
-  strace -f -c -o "$work/strace-count" -E "REELPACK_DRIVE_C=$drive" -- "$@" >/dev/null
-  "$prepare"
-  settle
-  strace -f -e trace=openat -e signal=none -o "$work/strace-opens" -E "REELPACK_DRIVE_C=$drive" -- "$@" >/dev/null
-  local total getdents opens
-  total=$(awk '$NF == "total" { print $4 }' "$work/strace-count")
-  getdents=$(awk '$NF == "getdents64" { print $4 }' "$work/strace-count")
-  opens=$(grep -c 'O_DIRECTORY' "$work/strace-opens" || true)
-  echo "${total:-0} ${getdents:-0} ${opens:-0}"
-}
+drives=()
 
 # As the timed runs start: everything on disk, the file system done with it.
 settle() {
@@ -68,23 +55,45 @@ settle() {
   sleep 0.3
 }
 
-nothing() { :; }
-
-# The time the host needs to list the directory once, which no look-up without regard to case
-# can avoid: `ls -f` reads the names and nothing else.
-listing_ms() {
-  "$measure" --repeat "$repeat" --warmup -- ls -f "$1" | sed -n 's/^median_ms=\([0-9.]*\).*/\1/p'
+# System calls of one run: "total getdents64 directory-reads". A directory read is one opening
+# of a directory to list it (the program's cache and cp alike open a directory only to list it).
+# The run is made twice, once counting and once listing the opens, each after the same
+# preparation as a timed run, with the drives in `drives` (NAME=VALUE settings).
+count_calls() {
+  local prepare=$1
+  shift
+  local settings=()
+  for drive in "${drives[@]}"; do settings+=(-E "$drive"); done
+  "$prepare"
+  settle
+  strace -f -c -o "$notes/strace-count" "${settings[@]}" -- "$@" >/dev/null
+  "$prepare"
+  settle
+  strace -f -e trace=openat -e signal=none -o "$notes/strace-opens" "${settings[@]}" -- "$@" >/dev/null
+  local total getdents opens
+  total=$(awk '$NF == "total" { print $4 }' "$notes/strace-count")
+  getdents=$(awk '$NF == "getdents64" { print $4 }' "$notes/strace-count")
+  opens=$(grep -c 'O_DIRECTORY' "$notes/strace-opens" || true)
+  echo "${total:-0} ${getdents:-0} ${opens:-0}"
 }
 
-# One line of the table: mode, other files, command, wall median, wall min, peak KiB, names,
-# total calls, getdents64 calls, directory reads, one listing of the directory in ms.
+# What the host alone needs to list a directory once, which no look-up without regard to case
+# can do without.
+listing_ms() { "$measure" --repeat "$repeat" --list "$1" | sed -n 's/^median_ms=//p'; }
+
+# One line of the table: mode, other files, command, wall median, wall fastest, peak KiB,
+# checked names, total calls, getdents64 calls, directory reads, one listing in ms.
 record() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$table"; }
 
+# Field NAME of line N of the measure tool's output.
 field() { sed -n "${2}p" <<<"$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
 
-fail() {
-  say "benchmark run failed: $*"
-  exit 1
+# Runs the commands in turns (so that a drift of the machine's speed touches them alike) with the
+# drives in `drives`, standing in the first, and prints the measure tool's lines, one per command.
+timed() {
+  local settings=()
+  for drive in "${drives[@]}"; do settings+=(--env "$drive"); done
+  "$measure" --repeat "$repeat" --warmup --chdir "${drives[0]#*=}" "${settings[@]}" "$@"
 }
 
 copy_target=
@@ -92,90 +101,127 @@ fresh_copy_target() {
   rm -rf "$copy_target"
   mkdir -p "$copy_target"
 }
-
-run_copy() {
-  local others=$1 tree=$work/copy-$1
-  say "copy mode, $others other files"
-  "$trees" copy "$tree" "$others"
-  mapfile -t files <"$tree/files.txt"
-  local names=${#files[@]}
-  # Both write into an empty directory of their own in every run, from the show's directory.
-  local lines
-  lines=$("$measure" --repeat "$repeat" --warmup --fresh-dir "$tree/d{run}" --chdir "$tree/src" \
-    --env "REELPACK_DRIVE_C=$tree" -- "$reelpack" COPYSHOW 'C:\D{run}' --then cp -p "${files[@]}" '../d{run}/')
-  mkdir -p "$tree/check"
-  (cd "$tree/src" && REELPACK_DRIVE_C=$tree "$reelpack" COPYSHOW 'C:\CHECK' >"$tree/out.txt")
-  grep -q 'This slide show was copied:' "$tree/out.txt" || fail "copy mode did not copy the show"
-  for name in "${files[@]}"; do
-    cmp -s "$tree/src/$name" "$tree/check/${name^^}" || fail "copy of $name differs"
-  done
-  local ours theirs listing
-  copy_target=$tree/s
-  ours=$(cd "$tree/src" && count_calls fresh_copy_target "$tree" "$reelpack" COPYSHOW 'C:\S')
-  theirs=$(cd "$tree/src" && count_calls fresh_copy_target "$tree" cp -p "${files[@]}" ../s/)
-  listing=$(listing_ms "$tree/src")
-  record copy "$others" reelpack "$(field "$lines" 1 median_ms)" "$(field "$lines" 1 min_ms)" \
-    "$(field "$lines" 1 peak_rss_kib)" "$names" $ours "$listing"
-  record copy "$others" "cp -p" "$(field "$lines" 2 median_ms)" "$(field "$lines" 2 min_ms)" \
-    "$(field "$lines" 2 peak_rss_kib)" "$names" $theirs "$listing"
-  rm -rf "$tree"
-}
-
-run_verify() {
-  local others=$1 tree=$work/verify-$1
-  say "verify mode, $others other files"
-  "$trees" verify "$tree" "$others"
-  local lines names
-  lines=$("$measure" --repeat "$repeat" --warmup --chdir "$tree" --env "REELPACK_DRIVE_C=$tree" \
-    --output "$tree/out.txt" -- "$reelpack" VERIFY 'C:\ARCH')
-  grep -q 'This directory is complete.' "$tree/out.txt" || fail "verify mode found the archive incomplete"
-  # Every name verify mode checks is one "Verifying" line under /s.
-  names=$(cd "$tree" && REELPACK_DRIVE_C=$tree "$reelpack" VERIFY 'C:\ARCH' /S | grep -c '^Verifying ')
-  local calls
-  calls=$(cd "$tree" && count_calls nothing "$tree" "$reelpack" VERIFY 'C:\ARCH')
-  record verify "$others" reelpack "$(field "$lines" 1 median_ms)" "$(field "$lines" 1 min_ms)" \
-    "$(field "$lines" 1 peak_rss_kib)" "$names" $calls "$(listing_ms "$tree/arch")"
-  rm -rf "$tree"
-}
-
 new_show=
 no_new_show() { rm -f "$new_show"; }
+nothing() { :; }
 
-run_create() {
-  local others=$1 tree=$work/create-$1
-  say "create mode, $others other files"
-  "$trees" create "$tree" "$others"
-  local lines names
-  lines=$("$measure" --repeat "$repeat" --warmup --remove "$tree/arch/NEWSHOW.SHW" --chdir "$tree" \
-    --env "REELPACK_DRIVE_C=$tree" --output "$tree/out.txt" -- "$reelpack" CREATE 'C:\ARCH')
-  grep -q 'NEWSHOW.SHW created.' "$tree/out.txt" || fail "create mode did not create the show"
-  # Every chart create mode reads is one line of the /s listing.
-  rm -f "$tree/arch/NEWSHOW.SHW"
-  names=$(cd "$tree" && REELPACK_DRIVE_C=$tree "$reelpack" CREATE 'C:\ARCH' /S | grep -c '^  CHT')
-  local calls
-  new_show=$tree/arch/NEWSHOW.SHW
-  calls=$(cd "$tree" && count_calls no_new_show "$tree" "$reelpack" CREATE 'C:\ARCH')
-  rm -f "$new_show"
-  record create "$others" reelpack "$(field "$lines" 1 median_ms)" "$(field "$lines" 1 min_ms)" \
-    "$(field "$lines" 1 peak_rss_kib)" "$names" $calls "$(listing_ms "$tree/arch")"
-  rm -rf "$tree"
+# Copies the show once on drive LETTER and checks that every copy equals its source.
+check_copy() {
+  local tree=$1 letter=$2
+  mkdir -p "$tree/check"
+  (cd "$tree" && env "${drives[@]}" "$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\CHECK" >"$notes/out.txt")
+  grep -q 'This slide show was copied:' "$notes/out.txt" || fail "copy mode did not copy the show"
+  while read -r name; do
+    cmp -s "$tree/src/$name" "$tree/check/${name^^}" || fail "copy of $name differs"
+  done <"$tree/files.txt"
+  rm -rf "$tree/check"
+}
+
+# (a) copy mode against cp -p, both from the show's directory into an empty one.
+say "copy mode against cp -p"
+tree=$work/alone
+"$trees" copy "$tree" 0
+drives=("REELPACK_DRIVE_C=$tree")
+check_copy "$tree" C
+mapfile -t files <"$tree/files.txt"
+lines=$("$measure" --repeat "$repeat" --warmup --fresh-dir "$tree/d{run}" --chdir "$tree/src" \
+  --env "${drives[0]}" -- "$reelpack" COPYSHOW 'C:\D{run}' --then cp -p "${files[@]}" '../d{run}/')
+copy_target=$tree/s
+ours=$(cd "$tree/src" && count_calls fresh_copy_target "$reelpack" COPYSHOW 'C:\S')
+theirs=$(cd "$tree/src" && count_calls fresh_copy_target cp -p "${files[@]}" ../s/)
+listing=$(listing_ms "$tree/src")
+record copy 0 reelpack "$(field "$lines" 1 median_ms)" "$(field "$lines" 1 min_ms)" \
+  "$(field "$lines" 1 peak_rss_kib)" "${#files[@]}" $ours "$listing"
+record copy 0 "cp -p" "$(field "$lines" 2 median_ms)" "$(field "$lines" 2 min_ms)" \
+  "$(field "$lines" 2 peak_rss_kib)" "${#files[@]}" $theirs "$listing"
+rm -rf "$tree"
+
+# Each mode over directories of every size, measured in turns; each tree is a drive of its own,
+# C: for the first size, D: for the next and so on, so that every run works one directory below
+# a drive's root, as a user's would.
+letters=(C D E F G H I J)
+grow() {
+  local mode=$1
+  shift
+  local counts=("$@") commands=() options=() index=0
+  drives=()
+  for others in "${counts[@]}"; do
+    local tree=$work/$mode-$others letter=${letters[$index]}
+    index=$((index + 1))
+    say "$mode mode: writing the tree with $others other files"
+    "$trees" "$mode" "$tree" "$others"
+    drives+=("REELPACK_DRIVE_$letter=$tree")
+    [ ${#commands[@]} -gt 0 ] && commands+=(--then)
+    case $mode in
+      copy)
+        commands+=("$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\D{run}")
+        options+=(--fresh-dir "$tree/d{run}")
+        ;;
+      verify) commands+=("$reelpack" VERIFY "$letter:\\ARCH") ;;
+      create)
+        commands+=("$reelpack" CREATE "$letter:\\ARCH")
+        options+=(--remove "$tree/arch/NEWSHOW.SHW")
+        ;;
+    esac
+  done
+  index=0
+  if [ "$mode" = copy ]; then
+    for others in "${counts[@]}"; do
+      check_copy "$work/$mode-$others" "${letters[$index]}"
+      index=$((index + 1))
+    done
+  fi
+  say "$mode mode: timing"
+  local lines
+  lines=$(timed "${options[@]}" --output "$notes/out.txt" -- "${commands[@]}")
+  index=0
+  for others in "${counts[@]}"; do
+    local tree=$work/$mode-$others letter=${letters[$index]} names calls listing
+    index=$((index + 1))
+    case $mode in
+      copy)
+        names=$(wc -l <"$tree/files.txt")
+        copy_target=$tree/s
+        calls=$(cd "${drives[0]#*=}" && count_calls fresh_copy_target "$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\S")
+        listing=$(listing_ms "$tree/src")
+        ;;
+      verify)
+        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" VERIFY "$letter:\\ARCH" /S >"$notes/out.txt")
+        grep -q 'This directory is complete.' "$notes/out.txt" || fail "verify mode found $tree incomplete"
+        # Every name verify mode checks is one "Verifying" line under /s.
+        names=$(grep -c '^Verifying ' "$notes/out.txt")
+        calls=$(cd "${drives[0]#*=}" && count_calls nothing "$reelpack" VERIFY "$letter:\\ARCH")
+        listing=$(listing_ms "$tree/arch")
+        ;;
+      create)
+        rm -f "$tree/arch/NEWSHOW.SHW"
+        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" CREATE "$letter:\\ARCH" /S >"$notes/out.txt")
+        grep -q 'NEWSHOW.SHW created.' "$notes/out.txt" || fail "create mode did not create its show in $tree"
+        # Every chart create mode reads is one line of its /s listing.
+        names=$(grep -c '^  CHT' "$notes/out.txt")
+        new_show=$tree/arch/NEWSHOW.SHW
+        calls=$(cd "${drives[0]#*=}" && count_calls no_new_show "$reelpack" CREATE "$letter:\\ARCH")
+        listing=$(listing_ms "$tree/arch")
+        ;;
+    esac
+    record "$mode" "$others" reelpack "$(field "$lines" "$index" median_ms)" "$(field "$lines" "$index" min_ms)" \
+      "$(field "$lines" "$index" peak_rss_kib)" "$names" $calls "$listing"
+  done
+  for others in "${counts[@]}"; do rm -rf "${work:?}/$mode-$others"; done
 }
 
 started=$(date +%s)
-run_copy 0
-run_verify 0
-run_create 20000
-for others in $sizes; do
-  run_copy "$others"
-  run_verify "$others"
-  run_create "$others"
-done
+# (b) verify mode on 1,000 shows, (c) create mode among 20,000 other files, (d) every mode at
+# every size.
+read -r -a growth <<<"$sizes"
+grow copy "${growth[@]}"
+grow verify 0 "${growth[@]}"
+grow create 20000 "${growth[@]}"
 elapsed=$(($(date +%s) - started))
 
 cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 filesystem=$(stat -f -c %T "$work" 2>/dev/null || echo unknown)
 memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null || true)
-
 bash "$root/bench/report.sh" "$table" "$(nproc)" "${cpu:-unknown}" "$filesystem" "$(uname -sr)" "${memory:-unknown}" \
   "$repeat" "$elapsed" >"$results"
 rm -rf "$work"

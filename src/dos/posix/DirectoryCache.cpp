@@ -269,6 +269,7 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string
     struct stat info {};
     if (lstat(EntryPath(directory, dosName).c_str(), &info) == 0) {
         result.hostName = std::string(dosName);
+        result.entryInfo = info;
         return result;
     }
     View* view = Rebuild(directory, result.hostError);

@@ -19,6 +19,11 @@ constexpr std::size_t heldCapacity = 64 * 1024;
 // Writes larger than this gain nothing from being gathered and go straight out.
 constexpr std::size_t largestHeldWrite = 8 * 1024;
 
+// The program copies in blocks of this size, and a whole block is always followed by another
+// write (the next block, or the short or empty write that ends the copy); so a first write of a
+// whole block may begin a run, while any other first write, as a lone write is, goes straight out.
+constexpr std::size_t copyBlock = 1024;
+
 // Writes are held only while the disk could take far more than they amount to, so that a disk
 // that fills up meets a write that goes straight out and gives DOS's short transfer exactly.
 constexpr std::uint64_t roomBeyondHeld = 4 * 1024 * 1024;
@@ -94,17 +99,22 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
                 hostError = errno;
                 return -1;
             }
+            window.endSeen = false;
             if (result == 0) break;
             window.start += static_cast<std::uint64_t>(result);
             moved += static_cast<std::size_t>(result);
             continue;
         }
+        // The window ran out within this read, and when it was filled the file ended there: the
+        // read ends there too, without asking the host once more. A later read asks again.
+        if (moved > 0 && window.endSeen) break;
         if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity);
         const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), windowCapacity);
         if (result < 0) {
             hostError = errno;
             return -1;
         }
+        window.endSeen = static_cast<std::size_t>(result) < windowCapacity;
         if (result == 0) break;
         window.length = static_cast<std::size_t>(result);
     }
@@ -124,6 +134,7 @@ void WindowMovedTo(OpenFile& file, std::uint64_t position)
     file.window.start = position;
     file.window.length = 0;
     file.window.cursor = 0;
+    file.window.endSeen = false;
 }
 
 std::uint64_t WindowPosition(const OpenFile& file) { return file.window.start + file.window.cursor; }
@@ -144,7 +155,8 @@ int WriteOutHeld(OpenFile& file)
 WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size_t count)
 {
     HeldWrites& held = file.held;
-    const bool continuesRun = count == held.lastCount && count <= largestHeldWrite;
+    const bool continuesRun =
+        (count == held.lastCount || (held.lastCount == 0 && count == copyBlock)) && count <= largestHeldWrite;
     if (!continuesRun && held.length > 0 && held.length + count <= heldCapacity) {
         // The write that ends a run goes out together with what was held, before it returns.
         const std::size_t before = held.length;

@@ -37,6 +37,8 @@ struct ReadWindow {
     std::uint64_t start = 0;
     std::size_t length = 0;
     std::size_t cursor = 0;
+    // The host read that filled the window gave fewer bytes than asked: the file ended there.
+    bool endSeen = false;
 };
 
 // Writes accepted but not yet given to the host, which stand right after the host's position;

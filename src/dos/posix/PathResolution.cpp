@@ -100,8 +100,13 @@ DosStatus WalkDirectories(DosServices& dos, const std::vector<std::string_view>&
         if (found.hostError != 0) return StatusForHostError(dos, found.hostError, HostActivity::Other, false);
         if (!found.hostName) return DosErrorPathNotFound;
         std::string hostPath = HostEntryPath(location.hostPath, *found.hostName);
+        // The look-up's own lstat of the entry serves unless the entry is a symbolic link.
         struct stat info {};
-        if (stat(hostPath.c_str(), &info) != 0) return StatusForHostError(dos, errno, HostActivity::Other, false);
+        if (found.entryInfo && !S_ISLNK(found.entryInfo->st_mode)) {
+            info = *found.entryInfo;
+        } else if (stat(hostPath.c_str(), &info) != 0) {
+            return StatusForHostError(dos, errno, HostActivity::Other, false);
+        }
         if (!S_ISDIR(info.st_mode)) return DosErrorPathNotFound;
         above.emplace_back(std::move(location.hostPath), location.hostInfo);
         location.hostPath = std::move(hostPath);
@@ -159,10 +164,12 @@ DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& loc
     const SplitPath split = Split(*dos.host, path);
     if (!split.wellFormed || !dos.host->drives[split.drive].root) return DosErrorPathNotFound;
     if (split.components.empty() || split.endsInSeparator) {
-        // Nothing to name, but a drive that is not ready still says so first.
+        // Nothing to name, but a drive that is not ready still says so first. An empty name is a
+        // file that is not there, as DOS answers it (a show slot with no name arrives this way).
         DirectoryLocation root;
         const DosStatus status = EnterDriveRoot(dos, split.drive, root);
-        return status != DosOk ? status : DosErrorPathNotFound;
+        if (status != DosOk) return status;
+        return path.empty() ? DosErrorFileNotFound : DosErrorPathNotFound;
     }
     const DosStatus status = ResolveComponents(dos, split, split.components.size() - 1, location.directory);
     if (status != DosOk) return status;
