@@ -41,19 +41,36 @@ DosStatus FailTransfer(DosServices& dos, TransferBlock& block, DosStatus status)
     return TakeCriticalErrorOr(dos, status);
 }
 
+// The open file a read or write works on; null when the transfer is refused, with its status in
+// `status`. Handles 0 to 4 are DOS's own devices and are refused without touching anything.
+OpenFile* FileForTransfer(DosServices& dos, TransferBlock& block, bool writing, DosStatus& status)
+{
+    if (block.handle < firstFileHandle) {
+        block.done = 0;
+        status = DosErrorInvalidHandle;
+        return nullptr;
+    }
+    dos.pendingCriticalError = 0;
+    OpenFile* file = FileOfHandle(*dos.host, block.handle);
+    if (file == nullptr) {
+        status = FailTransfer(dos, block, DosErrorInvalidHandle);
+        return nullptr;
+    }
+    if (writing ? !file->canWrite : !file->canRead) {
+        status = FailTransfer(dos, block, DosErrorAccessDenied);
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
 
 DosStatus DosRead(DosServices& dos, TransferBlock& block)
 {
     RunBeforeServiceHook(dos, "DosRead");
-    if (block.handle < firstFileHandle) {
-        block.done = 0;
-        return DosErrorInvalidHandle;
-    }
-    dos.pendingCriticalError = 0;
-    OpenFile* file = FileOfHandle(*dos.host, block.handle);
-    if (file == nullptr) return FailTransfer(dos, block, DosErrorInvalidHandle);
-    if (!file->canRead) return FailTransfer(dos, block, DosErrorAccessDenied);
+    DosStatus refused = DosOk;
+    OpenFile* file = FileForTransfer(dos, block, false, refused);
+    if (file == nullptr) return refused;
     if (ReadsAhead(*file)) {
         int hostError = 0;
         const std::ptrdiff_t moved = ReadThroughWindow(*file, block.buffer, block.count, hostError);
@@ -79,14 +96,9 @@ DosStatus DosRead(DosServices& dos, TransferBlock& block)
 DosStatus DosWrite(DosServices& dos, TransferBlock& block)
 {
     RunBeforeServiceHook(dos, "DosWrite");
-    if (block.handle < firstFileHandle) {
-        block.done = 0;
-        return DosErrorInvalidHandle;
-    }
-    dos.pendingCriticalError = 0;
-    OpenFile* file = FileOfHandle(*dos.host, block.handle);
-    if (file == nullptr) return FailTransfer(dos, block, DosErrorInvalidHandle);
-    if (!file->canWrite) return FailTransfer(dos, block, DosErrorAccessDenied);
+    DosStatus refused = DosOk;
+    OpenFile* file = FileForTransfer(dos, block, true, refused);
+    if (file == nullptr) return refused;
     if (block.count == 0) {
         const int heldError = WriteOutHeld(*file);
         if (heldError != 0) return FailTransfer(dos, block, StatusForHeldWrites(dos, heldError));
