@@ -78,13 +78,13 @@ TEST(FixtureWriter, PaddedName)
 
 TEST(FixtureWriter, ShowLayout)
 {
-    ShowSpec spec;
-    spec.description = "Quarter one";
-    spec.slides = {{PaddedName("SALES.CHT"), 4, 2, "Sales by region", 0x0123},
+    ShowSpec layout;
+    layout.description = "Quarter one";
+    layout.slides = {{PaddedName("SALES.CHT"), 4, 2, "Sales by region", 0x0123},
                    {PaddedName("LOGO.PCX"), 0, 0, "", 0}};
-    spec.slots = std::vector<int>{3, 90};
-    spec.trailing = Bytes(10, 0x5A);
-    const Bytes bytes = ShowBytes(spec);
+    layout.slots = std::vector<int>{3, 90};
+    layout.trailing = Bytes(10, 0x5A);
+    const Bytes bytes = ShowBytes(layout);
 
     ASSERT_EQ(bytes.size(), 8202u);
     EXPECT_EQ(CharsAt(bytes, 0, 4), "SHOW");
@@ -115,14 +115,14 @@ TEST(FixtureWriter, ShowLayout)
 
 TEST(FixtureWriter, ShowOverridesAndCut)
 {
-    ShowSpec spec;
-    spec.tag = "show";
-    spec.slides.resize(1);
-    spec.slides[0].name = "A.CHT";
-    spec.slideCount = -3;
-    spec.order = std::vector<std::uint16_t>{7, 0, 91};
-    spec.cutTo = 100;
-    const Bytes bytes = ShowBytes(spec);
+    ShowSpec layout;
+    layout.tag = "show";
+    layout.slides.resize(1);
+    layout.slides[0].name = "A.CHT";
+    layout.slideCount = -3;
+    layout.order = std::vector<std::uint16_t>{7, 0, 91};
+    layout.cutTo = 100;
+    const Bytes bytes = ShowBytes(layout);
     ASSERT_EQ(bytes.size(), 100u);
     EXPECT_EQ(CharsAt(bytes, 0, 4), "show");
     EXPECT_EQ(WordAt(bytes, 4), 0xFFFD);
@@ -158,24 +158,24 @@ TEST(FixtureWriter, LinkedFileRecordBody)
 
 TEST(FixtureWriter, ChartBytesHoldsEveryRecord)
 {
-    ChartSpec spec;
-    spec.title = "T";
-    spec.chartType = 4;
-    spec.chartSubtype = 1;
-    spec.linkedFiles = {"", "B.DAT"};
-    const Bytes bytes = ChartBytes(spec);
+    ChartSpec layout;
+    layout.title = "T";
+    layout.chartType = 4;
+    layout.chartSubtype = 1;
+    layout.linkedFiles = {"", "B.DAT"};
+    const Bytes bytes = ChartBytes(layout);
     Bytes expected = RecordStreamBytes("Falc", {TitleRecord("T"), ChartTypeRecord(4, 1), LinkedFileRecord(2, "B.DAT")});
     EXPECT_EQ(bytes, expected);
 }
 
 TEST(FixtureWriter, OlderLayout)
 {
-    ChartSpec spec;
-    spec.title = "Old chart";
-    spec.chartType = 4;
-    spec.chartSubtype = 3;
-    spec.linkedFiles = {"A.DAT", "", "C.DAT"};
-    const Bytes bytes = OlderLayoutChartBytes(spec, 5000);
+    ChartSpec layout;
+    layout.title = "Old chart";
+    layout.chartType = 4;
+    layout.chartSubtype = 3;
+    layout.linkedFiles = {"A.DAT", "", "C.DAT"};
+    const Bytes bytes = OlderLayoutChartBytes(layout, 5000);
     ASSERT_EQ(bytes.size(), 5000u);
     EXPECT_EQ(CharsAt(bytes, 0, 4), "PCOK");
     EXPECT_EQ(bytes[6], 9);
@@ -187,7 +187,7 @@ TEST(FixtureWriter, OlderLayout)
     EXPECT_EQ(bytes[28 + 132 + 8], 0);
     EXPECT_EQ(CharsAt(bytes, 28 + 198 + 9, 5), "C.DAT");
     EXPECT_EQ(bytes[4716], 0xEE);
-    EXPECT_EQ(OlderLayoutChartBytes(spec, 100).size(), 100u);
+    EXPECT_EQ(OlderLayoutChartBytes(layout, 100).size(), 100u);
 }
 
 }  // namespace

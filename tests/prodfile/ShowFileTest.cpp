@@ -157,15 +157,15 @@ TEST_F(ShowFileTest, AppendToLoadedShows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ShowSpec spec;
-        for (std::size_t i = 0; i < c.usedSlots.size(); ++i) spec.slides.push_back(SlideNamed("USED" + std::to_string(i)));
-        spec.slots = c.usedSlots;
-        spec.slideCount = c.slideCount;
-        spec.slides.push_back(SlideNamed(""));  // a free slot whose data block must survive the append
-        spec.slides.back().dataBlock = 0x1234;
-        spec.slots->push_back(c.expectedSlot);
+        ShowSpec layout;
+        for (std::size_t i = 0; i < c.usedSlots.size(); ++i) layout.slides.push_back(SlideNamed("USED" + std::to_string(i)));
+        layout.slots = c.usedSlots;
+        layout.slideCount = c.slideCount;
+        layout.slides.push_back(SlideNamed(""));  // a free slot whose data block must survive the append
+        layout.slides.back().dataBlock = 0x1234;
+        layout.slots->push_back(c.expectedSlot);
         ShowImage& image = files.showImage;
-        const Bytes written = ShowBytes(spec);
+        const Bytes written = ShowBytes(layout);
         std::copy(written.begin(), written.end(), image.bytes.begin());
         const auto before = image.bytes;
 
@@ -230,11 +230,11 @@ TEST_F(ShowFileTest, LoadFailures)
 
 TEST_F(ShowFileTest, LoadAndSaveTouchOnlyTheFixedPart)
 {
-    ShowSpec spec;
-    spec.description = "Quarter one";
-    spec.slides = {{PaddedName("SALES.CHT"), 4, 1, "Old text", 17}};
-    for (int i = 0; i < 1500; ++i) spec.trailing.push_back(static_cast<std::uint8_t>(i % 253));
-    const Bytes original = ShowBytes(spec);
+    ShowSpec layout;
+    layout.description = "Quarter one";
+    layout.slides = {{PaddedName("SALES.CHT"), 4, 1, "Old text", 17}};
+    for (int i = 0; i < 1500; ++i) layout.trailing.push_back(static_cast<std::uint8_t>(i % 253));
+    const Bytes original = ShowBytes(layout);
     tree.Write("Q1.SHW", original);
 
     FileBlock fileBlock;

@@ -63,27 +63,27 @@ std::string PaddedName(std::string_view name)
     return base + std::string(name.substr(dot));
 }
 
-Bytes ShowBytes(const ShowSpec& spec)
+Bytes ShowBytes(const ShowSpec& layout)
 {
     Bytes bytes(8192, 0);
-    PutChars(bytes, 0, std::string_view(spec.tag).substr(0, 4));
-    const auto slideCount = spec.slideCount.value_or(static_cast<std::int16_t>(spec.slides.size()));
+    PutChars(bytes, 0, std::string_view(layout.tag).substr(0, 4));
+    const auto slideCount = layout.slideCount.value_or(static_cast<std::int16_t>(layout.slides.size()));
     PutWord(bytes, 4, static_cast<std::uint16_t>(slideCount));
     PutWord(bytes, 6, 16);
-    PutField(bytes, 8, spec.description, 40);
+    PutField(bytes, 8, layout.description, 40);
     PutByte(bytes, 49, 0);
     PutByte(bytes, 50, 255);
     PutByte(bytes, 51, 255);
     PutByte(bytes, 52, 1);
 
     std::vector<std::uint16_t> slotOfSlide;
-    for (std::size_t k = 0; k < spec.slides.size(); ++k) {
+    for (std::size_t k = 0; k < layout.slides.size(); ++k) {
         int slot = static_cast<int>(k + 1);
-        if (spec.slots && k < spec.slots->size()) slot = (*spec.slots)[k];
+        if (layout.slots && k < layout.slots->size()) slot = (*layout.slots)[k];
         slotOfSlide.push_back(static_cast<std::uint16_t>(slot));
         if (slot < 1 || slot > 90) continue;  // a slide without a place in the file
         const std::size_t base = 148 + 88 * static_cast<std::size_t>(slot);
-        const SlideSpec& slide = spec.slides[k];
+        const SlideSpec& slide = layout.slides[k];
         PutField(bytes, base + 0, slide.name, 12);
         PutByte(bytes, base + 14, slide.chartType);
         PutByte(bytes, base + 15, slide.chartSubtype);
@@ -92,11 +92,11 @@ Bytes ShowBytes(const ShowSpec& spec)
     }
 
     // Without an explicit order the slides run as listed, each in the slot it was given.
-    const std::vector<std::uint16_t>& order = spec.order ? *spec.order : slotOfSlide;
+    const std::vector<std::uint16_t>& order = layout.order ? *layout.order : slotOfSlide;
     for (std::size_t k = 1; k <= std::min<std::size_t>(order.size(), 90); ++k) PutWord(bytes, 54 + 2 * k, order[k - 1]);
 
-    bytes.insert(bytes.end(), spec.trailing.begin(), spec.trailing.end());
-    if (spec.cutTo && *spec.cutTo < bytes.size()) bytes.resize(*spec.cutTo);
+    bytes.insert(bytes.end(), layout.trailing.begin(), layout.trailing.end());
+    if (layout.cutTo && *layout.cutTo < bytes.size()) bytes.resize(*layout.cutTo);
     return bytes;
 }
 
@@ -145,27 +145,27 @@ Bytes RecordStreamBytes(std::string_view tag, const std::vector<RecordSpec>& rec
     return bytes;
 }
 
-Bytes ChartBytes(const ChartSpec& spec)
+Bytes ChartBytes(const ChartSpec& layout)
 {
     std::vector<RecordSpec> records;
-    records.push_back(TitleRecord(spec.title));
-    if (spec.chartType) records.push_back(ChartTypeRecord(*spec.chartType, spec.chartSubtype));
-    for (std::size_t i = 0; i < spec.linkedFiles.size(); ++i) {
-        if (spec.linkedFiles[i].empty()) continue;
-        records.push_back(LinkedFileRecord(static_cast<std::uint16_t>(i + 1), spec.linkedFiles[i]));
+    records.push_back(TitleRecord(layout.title));
+    if (layout.chartType) records.push_back(ChartTypeRecord(*layout.chartType, layout.chartSubtype));
+    for (std::size_t i = 0; i < layout.linkedFiles.size(); ++i) {
+        if (layout.linkedFiles[i].empty()) continue;
+        records.push_back(LinkedFileRecord(static_cast<std::uint16_t>(i + 1), layout.linkedFiles[i]));
     }
-    return RecordStreamBytes(spec.tag, records);
+    return RecordStreamBytes(layout.tag, records);
 }
 
-Bytes OlderLayoutChartBytes(const ChartSpec& spec, std::size_t totalSize)
+Bytes OlderLayoutChartBytes(const ChartSpec& layout, std::size_t totalSize)
 {
     Bytes bytes(std::max<std::size_t>(totalSize, 4716), 0);
     PutChars(bytes, 0, "PCOK");
-    PutField(bytes, 6, spec.title, 40);
-    PutWord(bytes, 48, spec.chartType.value_or(0));
-    PutWord(bytes, 50, spec.chartSubtype);
-    for (std::size_t i = 0; i < std::min<std::size_t>(spec.linkedFiles.size(), 6); ++i)
-        PutField(bytes, 28 + 66 * (i + 1) + 8, spec.linkedFiles[i], 13);
+    PutField(bytes, 6, layout.title, 40);
+    PutWord(bytes, 48, layout.chartType.value_or(0));
+    PutWord(bytes, 50, layout.chartSubtype);
+    for (std::size_t i = 0; i < std::min<std::size_t>(layout.linkedFiles.size(), 6); ++i)
+        PutField(bytes, 28 + 66 * (i + 1) + 8, layout.linkedFiles[i], 13);
     // The older layout's own data goes on past the image; it is never zero here so that a reader
     // that takes more than the image shows it.
     for (std::size_t offset = 4716; offset < bytes.size(); ++offset) bytes[offset] = 0xEE;

@@ -38,7 +38,7 @@ struct ShowSpec {
 };
 
 // The bytes of a show file: the fixed part (8192 bytes) and `trailing`.
-Bytes ShowBytes(const ShowSpec& spec);
+Bytes ShowBytes(const ShowSpec& layout);
 
 // One record of a chart's or template's stream.
 struct RecordSpec {
@@ -66,10 +66,10 @@ struct ChartSpec {
 };
 
 // A chart or template as a record stream: title, type, linked files, end.
-Bytes ChartBytes(const ChartSpec& spec);
+Bytes ChartBytes(const ChartSpec& layout);
 
 // A chart in the older layout: "PCOK", then an image of the summary (title at 6, type at 48,
 // subtype at 50, linked file i at 28 + 66 * i), `totalSize` bytes in all.
-Bytes OlderLayoutChartBytes(const ChartSpec& spec, std::size_t totalSize = 4716);
+Bytes OlderLayoutChartBytes(const ChartSpec& layout, std::size_t totalSize = 4716);
 
 }  // namespace reelpack::testing

@@ -139,12 +139,12 @@ struct LinkedFilesCase {
 
 ChartSpec LinkingChart(const char* tag, std::uint16_t chartType)
 {
-    ChartSpec spec;
-    spec.tag = tag;
-    spec.title = "Sales by region";
-    spec.chartType = chartType;
-    spec.linkedFiles = {"L1.SYM", "", PaddedName("L2.PIC"), "L3.SYM"};
-    return spec;
+    ChartSpec layout;
+    layout.tag = tag;
+    layout.title = "Sales by region";
+    layout.chartType = chartType;
+    layout.linkedFiles = {"L1.SYM", "", PaddedName("L2.PIC"), "L3.SYM"};
+    return layout;
 }
 
 std::vector<std::string> LinkedFilesBeforeTheSlide(const std::string& slideLine)

@@ -109,12 +109,12 @@ TEST_F(VerifyModeSafety, WalkStaysInsideTheNinetySlots)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.label);
-        ShowSpec spec;
-        spec.slides = {Slide("ONE.PIC"), Slide("B.PIC"), Slide("A.PIC"), Slide("Z.PIC")};
-        spec.slots = std::vector<int>{1, 2, 3, 90};
-        spec.slideCount = testCase.slideCount;
-        spec.order = testCase.order;
-        tree.Write("a/A.SHW", ShowBytes(spec));
+        ShowSpec layout;
+        layout.slides = {Slide("ONE.PIC"), Slide("B.PIC"), Slide("A.PIC"), Slide("Z.PIC")};
+        layout.slots = std::vector<int>{1, 2, 3, 90};
+        layout.slideCount = testCase.slideCount;
+        layout.order = testCase.order;
+        tree.Write("a/A.SHW", ShowBytes(layout));
         EXPECT_EQ(Verify({"A:\\", "/S"}), Expected(testCase.expected));
     }
 }

@@ -64,18 +64,18 @@ protected:
     // A show whose slides name these files, in this order, each in the slot of its position.
     void WriteShow(std::string_view path, const std::vector<std::string>& slideNames)
     {
-        ShowSpec spec;
-        for (const std::string& name : slideNames) spec.slides.push_back(Slide(name));
-        tree.Write(path, ShowBytes(spec));
+        ShowSpec layout;
+        for (const std::string& name : slideNames) layout.slides.push_back(Slide(name));
+        tree.Write(path, ShowBytes(layout));
     }
 
     void WriteChart(std::string_view path, std::uint16_t chartType, const std::vector<std::string>& linkedFiles = {})
     {
-        ChartSpec spec;
-        spec.title = "Chart";
-        spec.chartType = chartType;
-        spec.linkedFiles = linkedFiles;
-        tree.Write(path, ChartBytes(spec));
+        ChartSpec layout;
+        layout.title = "Chart";
+        layout.chartType = chartType;
+        layout.linkedFiles = linkedFiles;
+        tree.Write(path, ChartBytes(layout));
     }
 
     TempTree tree;
