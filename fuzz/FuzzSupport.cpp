@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "support/HostDrives.h"
+
 namespace reelpack::fuzz {
 
 namespace {
@@ -60,12 +62,9 @@ void WriteHostFile(const std::filesystem::path& path, const Bytes& bytes)
 std::unique_ptr<Run> AttachRun(const std::map<char, std::filesystem::path>& drives,
                                const std::filesystem::path& hostCurrentDirectory)
 {
-    HostConfig config;
-    for (const auto& [letter, root] : drives) config.driveRoots[static_cast<std::size_t>(letter - 'A')] = root.string();
-    config.hostCurrentDirectory = hostCurrentDirectory.string();
     auto run = std::make_unique<Run>();
     std::string error;
-    if (!DosAttachHost(run->dos, config, error)) Violation("the host set-up was refused", error);
+    if (!DosAttachHost(run->dos, testing::HostConfigFor(drives, hostCurrentDirectory), error)) Violation("the host set-up was refused", error);
     return run;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/Dos.h"
+#include "support/HostDrives.h"
 #include "support/TempTree.h"
 
 namespace reelpack::testing {
@@ -29,12 +30,7 @@ protected:
     HostConfig ConfigFor(const std::map<char, std::filesystem::path>& drives,
                          const std::filesystem::path& hostCurrentDirectory) const
     {
-        HostConfig config;
-        for (const auto& [letter, root] : drives) {
-            config.driveRoots[static_cast<std::size_t>(letter - 'A')] = root.string();
-        }
-        config.hostCurrentDirectory = hostCurrentDirectory.string();
-        return config;
+        return HostConfigFor(drives, hostCurrentDirectory);
     }
 
     void Attach(const std::map<char, std::filesystem::path>& drives, const std::filesystem::path& hostCurrentDirectory)

@@ -50,11 +50,7 @@ bool DosSameDirectory(DosServices& dos, const PathString& first, const PathStrin
     bool same = false;
     if (ResolveDirectory(dos, DosView(first), firstLocation) == DosOk &&
         ResolveDirectory(dos, DosView(second), secondLocation) == DosOk) {
-        struct stat firstInfo {};
-        struct stat secondInfo {};
-        same = stat(firstLocation.hostPath.c_str(), &firstInfo) == 0 &&
-               stat(secondLocation.hostPath.c_str(), &secondInfo) == 0 && firstInfo.st_dev == secondInfo.st_dev &&
-               firstInfo.st_ino == secondInfo.st_ino;
+        same = SameHostObject(firstLocation.hostPath, secondLocation.hostPath);
     }
     dos.pendingCriticalError = pending;
     return same;

@@ -269,11 +269,7 @@ bool DosSameFile(DosServices& dos, const PathString& first, const PathString& se
     bool same = false;
     if (FindEntry(dos, first, false, firstEntry) == DosOk && firstEntry.hostName &&
         FindEntry(dos, second, false, secondEntry) == DosOk && secondEntry.hostName) {
-        struct stat firstInfo {};
-        struct stat secondInfo {};
-        same = stat(firstEntry.hostPath.c_str(), &firstInfo) == 0 &&
-               stat(secondEntry.hostPath.c_str(), &secondInfo) == 0 && firstInfo.st_dev == secondInfo.st_dev &&
-               firstInfo.st_ino == secondInfo.st_ino;
+        same = SameHostObject(firstEntry.hostPath, secondEntry.hostPath);
     }
     dos.pendingCriticalError = pending;
     return same;

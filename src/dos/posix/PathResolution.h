@@ -66,4 +66,7 @@ std::string FullDosPath(const DirectoryLocation& location);
 
 std::string HostEntryPath(const std::string& directory, const std::string& hostName);
 
+// True when both host paths lead (through any links) to one and the same file or directory.
+bool SameHostObject(const std::string& first, const std::string& second);
+
 }  // namespace reelpack::posix
