@@ -1,6 +1,5 @@
 // The current drive and directory, and changing them.
 
-#include <sys/stat.h>
 
 #include "dos/Dos.h"
 #include "dos/posix/HostErrors.h"
