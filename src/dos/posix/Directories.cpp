@@ -1,6 +1,5 @@
 // The current drive and directory, and changing them.
 
-
 #include "dos/Dos.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/HostState.h"
