@@ -101,6 +101,47 @@ TEST_F(DirectoriesTest, ADriveWhoseRootIsGoneIsNotReady)
     EXPECT_EQ(CurrentDirectory(), "C:\\");
 }
 
+// A directory the run has walked to is taken again without walking its path, so every way in which
+// someone else can change that path between two services must still be seen.
+TEST_F(DirectoriesTest, ADirectoryReachedBeforeIsWalkedAfreshOnceChangedUnderneath)
+{
+    tree.Write("c/shows/q1/file.txt", "first");
+    tree.Write("floppy/shows/file.txt", "x");
+    tree.Write("elsewhere/file.txt", "linked");
+    Attach({{'A', tree.Path("floppy")}, {'C', tree.Path("c")}}, tree.Path("c"));
+    std::string contents;
+    ASSERT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosOk);
+    ASSERT_EQ(contents, "first");
+
+    // Moved away, and another directory made under the same name.
+    fs::rename(tree.Path("c/shows"), tree.Path("c/old"));
+    tree.Write("c/shows/q1/file.txt", "second");
+    EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosOk);
+    EXPECT_EQ(contents, "second");
+
+    // Replaced by a file of that name.
+    fs::remove_all(tree.Path("c/shows/q1"));
+    tree.Write("c/shows/q1", "not a directory");
+    EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosErrorPathNotFound);
+
+    // Replaced by a symbolic link to another directory: the link is followed as any path's is.
+    fs::remove(tree.Path("c/shows/q1"));
+    fs::create_directory_symlink(tree.Path("elsewhere"), tree.Path("c/shows/q1"));
+    EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosOk);
+    EXPECT_EQ(contents, "linked");
+
+    // Removed: the path is not found, and the name in it is no longer a directory either.
+    fs::remove(tree.Path("c/shows/q1"));
+    EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosErrorPathNotFound);
+    EXPECT_EQ(DosChangeDirectory(dos, PathString("C:\\SHOWS\\Q1")), DosErrorPathNotFound);
+
+    // The whole drive taken away after a directory on it was reached: not ready, as DOS says it.
+    ASSERT_EQ(ReadFile("A:\\SHOWS\\FILE.TXT", contents), DosOk);
+    fs::remove_all(tree.Path("floppy"));
+    EXPECT_EQ(ReadFile("A:\\SHOWS\\FILE.TXT", contents), DosErrorDriveNotReady);
+    EXPECT_EQ(dos.pendingCriticalError, 0);
+}
+
 TEST_F(DirectoriesTest, SameDirectorySeesThroughDriveLettersAndLinks)
 {
     tree.Dir("c/shows");

@@ -16,6 +16,7 @@
 
 #include "dos/posix/DirectoryCache.h"
 #include "dos/posix/DosNames.h"
+#include "dos/posix/KnownDirectories.h"
 
 namespace reelpack::posix {
 
@@ -95,6 +96,7 @@ struct HostState {
     std::array<std::optional<OpenFile>, handleTableSize - firstFileHandle> handles{};
 
     DirectoryCache directories;
+    KnownDirectories knownDirectories;
 
     std::vector<SearchKey> searchKeys;
     std::map<SearchKey, std::uint16_t> searchKeyIds;

@@ -117,18 +117,45 @@ DosStatus WalkDirectories(DosServices& dos, const std::vector<std::string_view>&
     return DosOk;
 }
 
+// A path of plain names to a directory reached before, taken again without walking it.
+bool ReachedBefore(DosServices& dos, std::size_t drive, const std::vector<std::string_view>& components,
+                   DirectoryLocation& location)
+{
+    if (components.empty()) return false;
+    std::vector<std::string> dosNames;
+    dosNames.reserve(components.size());
+    for (const std::string_view component : components) {
+        const std::optional<ParsedComponent> parsed = ParseComponent(component);
+        if (!parsed || parsed->hasWildcards || parsed->isDot || parsed->isDotDot) return false;
+        dosNames.push_back(DosNameOf(parsed->fcb));
+    }
+    struct stat info {};
+    const KnownDirectory* known = dos.host->knownDirectories.Find(drive, dosNames, info);
+    if (known == nullptr) return false;
+    location.drive = drive;
+    location.dosNames = std::move(dosNames);
+    location.hostPath = known->hostPath;
+    location.hostInfo = info;
+    return true;
+}
+
 // The current directory (for a relative path) and then the first `count` components of the path.
 DosStatus ResolveComponents(DosServices& dos, const SplitPath& split, std::size_t count, DirectoryLocation& location)
 {
-    const DosStatus status = EnterDriveRoot(dos, split.drive, location);
-    if (status != DosOk) return status;
     std::vector<std::string_view> components;
     if (!split.absolute) {
         for (const std::string& name : dos.host->drives[split.drive].currentDirectory) components.push_back(name);
     }
     components.insert(components.end(), split.components.begin(),
                       split.components.begin() + static_cast<std::ptrdiff_t>(count));
-    return WalkDirectories(dos, components, location);
+    if (ReachedBefore(dos, split.drive, components, location)) return DosOk;
+    DosStatus status = EnterDriveRoot(dos, split.drive, location);
+    if (status != DosOk) return status;
+    status = WalkDirectories(dos, components, location);
+    if (status == DosOk && !location.IsRoot()) {
+        dos.host->knownDirectories.Remember(location.drive, location.dosNames, location.hostPath, location.hostInfo);
+    }
+    return status;
 }
 
 }  // namespace

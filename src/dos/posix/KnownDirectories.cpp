@@ -1,0 +1,46 @@
+#include "dos/posix/KnownDirectories.h"
+
+namespace reelpack::posix {
+
+namespace {
+
+// A run touches a source, a destination and the way to them; more than this many directories
+// means a run over many trees, where starting afresh costs one walk each.
+constexpr std::size_t maximumKnownDirectories = 256;
+
+}  // namespace
+
+std::string KnownDirectories::KeyOf(std::size_t drive, const std::vector<std::string>& dosNames)
+{
+    std::string key(1, static_cast<char>('A' + drive));
+    for (const std::string& name : dosNames) {
+        key += '\\';
+        key += name;
+    }
+    return key;
+}
+
+const KnownDirectory* KnownDirectories::Find(std::size_t drive, const std::vector<std::string>& dosNames,
+                                             struct stat& info)
+{
+    const auto found = known_.find(KeyOf(drive, dosNames));
+    if (found == known_.end()) return nullptr;
+    const KnownDirectory& directory = found->second;
+    // The directory is still there and still the same one: every directory above it is there too,
+    // the drive's root included, so the drive is ready.
+    if (stat(directory.hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == directory.device &&
+        info.st_ino == directory.inode) {
+        return &directory;
+    }
+    known_.erase(found);
+    return nullptr;
+}
+
+void KnownDirectories::Remember(std::size_t drive, const std::vector<std::string>& dosNames,
+                                const std::string& hostPath, const struct stat& info)
+{
+    if (known_.size() >= maximumKnownDirectories) known_.clear();
+    known_[KeyOf(drive, dosNames)] = KnownDirectory{hostPath, info.st_dev, info.st_ino};
+}
+
+}  // namespace reelpack::posix
