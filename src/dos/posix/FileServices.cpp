@@ -267,8 +267,10 @@ bool DosSameFile(DosServices& dos, const PathString& first, const PathString& se
     FoundEntry firstEntry;
     FoundEntry secondEntry;
     bool same = false;
-    if (FindEntry(dos, first, false, firstEntry) == DosOk && firstEntry.hostName &&
-        FindEntry(dos, second, false, secondEntry) == DosOk && secondEntry.hostName) {
+    // The second name is looked up first: it is the one that is usually not there yet (a copy's
+    // target), which answers the question without looking up the first.
+    if (FindEntry(dos, second, false, secondEntry) == DosOk && secondEntry.hostName &&
+        FindEntry(dos, first, false, firstEntry) == DosOk && firstEntry.hostName) {
         same = SameHostObject(firstEntry.hostPath, secondEntry.hostPath);
     }
     dos.pendingCriticalError = pending;
