@@ -4,11 +4,15 @@
 // Usage: reelpack_bench_trees KIND DIRECTORY OTHER-FILES
 //   copy    DIRECTORY/src holds COPYSHOW.SHW: 90 chart slides, each chart (2 to 8 KB) linking six
 //           files of its own (1 to 64 KB), every file's contents distinct; DIRECTORY/files.txt
-//           lists the host names of the show's 631 files, one a line, for `cp -p`.
+//           lists the host names of the show's 631 files, one a line, for `cp -p`. TENSHOW.SHW
+//           beside it shows the first ten of the charts (71 files).
 //   verify  DIRECTORY/arch holds 1,000 shows of ten slides each, drawn from the same 90 charts and
 //           their 540 linked files.
-//   create  DIRECTORY/arch holds the 90 charts alone.
+//   create  DIRECTORY/arch holds the 90 charts alone, DIRECTORY/arch10 the first ten of them.
 // Each directory also holds OTHER-FILES files that no show names, as an archive directory does.
+// The smaller show and directory share every cost of their larger twins that does not come with
+// a name (starting, listing the directory), so the difference between the two runs is the cost of
+// the names alone.
 // DIRECTORY is removed and written anew.
 //
 // Host names are written in lower case, as files copied onto a case-sensitive host usually are, so
@@ -23,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "support/PackageFixtures.h"
@@ -121,12 +126,12 @@ void Write(const fs::path& path, const Bytes& bytes) { reelpack::testing::WriteF
 
 // The 90 charts and, unless `withLinkedFiles` is false, their 540 linked files; returns the host
 // names written.
-std::vector<std::string> WriteCharts(const fs::path& directory, bool withLinkedFiles)
+std::vector<std::string> WriteCharts(const fs::path& directory, bool withLinkedFiles, int charts = chartCount)
 {
     SplitMix sizes(20240601u);
     SplitMix contents(19940328u);
     std::vector<std::string> written;
-    for (int chart = 1; chart <= chartCount; ++chart) {
+    for (int chart = 1; chart <= charts; ++chart) {
         const std::string chartHost = Lower(ChartName(chart));
         Write(directory / chartHost, ChartOfSize(chart, sizes.Between(2 * 1024, 8 * 1024)));
         written.push_back(chartHost);
@@ -158,22 +163,29 @@ void WriteOtherFiles(const fs::path& directory, int count)
     }
 }
 
+// A show of the first `charts` charts, each slide with its data as a show keeps it.
+Bytes ShowOfCharts(const std::string& description, int charts)
+{
+    reelpack::testing::ShowSpec show;
+    show.description = description;
+    for (int chart = 1; chart <= charts; ++chart) {
+        reelpack::testing::SlideSpec slide = ChartSlide(chart);
+        slide.dataBlock = static_cast<std::uint16_t>(firstDataBlock + 2 * (chart - 1));
+        show.slides.push_back(slide);
+    }
+    show.trailing = SplitMix(1u).Fill(slideDataSize * static_cast<std::size_t>(charts));
+    return reelpack::testing::ShowBytes(show);
+}
+
 void WriteCopyTree(const fs::path& root, int others)
 {
     const fs::path source = root / "src";
     fs::create_directories(source);
     std::vector<std::string> files = WriteCharts(source, true);
 
-    reelpack::testing::ShowSpec show;
-    show.description = "Benchmark: 90 charts, 540 linked files";
-    for (int chart = 1; chart <= chartCount; ++chart) {
-        reelpack::testing::SlideSpec slide = ChartSlide(chart);
-        slide.dataBlock = static_cast<std::uint16_t>(firstDataBlock + 2 * (chart - 1));
-        show.slides.push_back(slide);
-    }
-    show.trailing = SplitMix(1u).Fill(slideDataSize * chartCount);
-    Write(source / "copyshow.shw", reelpack::testing::ShowBytes(show));
+    Write(source / "copyshow.shw", ShowOfCharts("Benchmark: 90 charts, 540 linked files", chartCount));
     files.push_back("copyshow.shw");
+    Write(source / "tenshow.shw", ShowOfCharts("Benchmark: 10 charts, 60 linked files", 10));
 
     WriteOtherFiles(source, others);
     std::ofstream list(root / "files.txt");
@@ -198,10 +210,12 @@ void WriteVerifyTree(const fs::path& root, int others)
 
 void WriteCreateTree(const fs::path& root, int others)
 {
-    const fs::path archive = root / "arch";
-    fs::create_directories(archive);
-    WriteCharts(archive, false);
-    WriteOtherFiles(archive, others);
+    for (const auto& [name, charts] : {std::pair{"arch", chartCount}, std::pair{"arch10", 10}}) {
+        const fs::path archive = root / name;
+        fs::create_directories(archive);
+        WriteCharts(archive, false, charts);
+        WriteOtherFiles(archive, others);
+    }
 }
 
 int Usage()

@@ -8,8 +8,9 @@ cat <<HEAD
 # Benchmark results
 
 Made by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d): $nproc processors ($cpu), $memory of memory,
-$kernel, the trees on $filesystem. Each figure of time is the median of $repeat runs after one
-untimed run, with everything written back to disk before each run; the whole benchmark took
+$kernel, the trees on $filesystem. Each figure of time is the median of $repeat runs (of $((repeat * 3)) for create
+mode, whose runs take a few milliseconds) after one untimed run, with everything written back to
+disk before each run; the whole benchmark took
 $seconds s. System calls are counted by \`strace -c -f\`; a directory read is one opening of a
 directory to list it. Peak memory is the child's \`ru_maxrss\`.
 
@@ -26,6 +27,7 @@ function mib(kib) { return sprintf("%.1f", kib / 1024) }
 {
   mode[NR] = $1; others[NR] = $2; command[NR] = $3; median[NR] = $4; fastest[NR] = $5
   peak[NR] = $6; names[NR] = $7; calls[NR] = $8; getdents[NR] = $9; reads[NR] = $10; listing[NR] = $11
+  smallMedian[NR] = $12; smallNames[NR] = $13
   if ($6 > peakAll) peakAll = $6
   if ($10 > readsAll) readsAll = $10
 }
@@ -50,23 +52,37 @@ END {
   print ""
   print "Checked names: for copy mode the show'"'"'s 631 files; for verify mode the names it checks (its"
   print "\"Verifying\" lines under /s); for create mode the charts it reads (its /s listing). A look-up"
-  print "that ignores case must list the directory once, whatever it holds; \"one listing\" is what that"
-  print "costs the host alone (open, read every entry, close, timed in the benchmark'"'"'s own process), and"
-  print "the last column is the cost per name beyond it."
+  print "that ignores case must list the directory once, whatever it holds, and a search must look at"
+  print "every name in it: costs of the directory, paid once a run, not once a name. \"One listing\" is"
+  print "what listing it costs the host alone (open, read every entry, close, timed in the benchmark'"'"'s"
+  print "own process); \"beyond it\" is the cost per name once that is taken off. \"Each further name\""
+  print "is what a name adds: the difference between the run and the same run over a smaller twin in"
+  print "the same directory (for copy mode TENSHOW.SHW, the first ten charts with their files; for"
+  print "create mode a directory of the first ten charts among as many other files), measured in turns"
+  print "with it, divided by the names the larger run has more."
   print ""
-  print "| mode | other files | wall ms | checked names | µs per checked name | system calls | calls per name | getdents64 | directory reads | peak MiB | one listing ms | µs per name beyond it |"
-  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  print "| mode | other files | wall ms | checked names | µs per checked name | system calls | calls per name | getdents64 | directory reads | peak MiB | one listing ms | µs per name beyond it | smaller twin: names, wall ms | µs for each further name |"
+  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   for (i = 1; i <= NR; i++) {
     if (command[i] != "reelpack") continue
     perName = median[i] * 1000 / names[i]
     beyond = (median[i] - listing[i]) * 1000 / names[i]
-    print "| " mode[i], others[i], sprintf("%.1f", median[i]), names[i], sprintf("%.1f", perName), calls[i], sprintf("%.1f", calls[i] / names[i]), getdents[i], reads[i], mib(peak[i]), sprintf("%.1f", listing[i]), sprintf("%.1f", beyond) " |"
+    twin = "-"; further = "-"
+    if (smallNames[i] > 0) {
+      added = (median[i] - smallMedian[i]) * 1000 / (names[i] - smallNames[i])
+      twin = smallNames[i] ", " sprintf("%.1f", smallMedian[i]); further = sprintf("%.1f", added)
+    }
+    print "| " mode[i], others[i], sprintf("%.1f", median[i]), names[i], sprintf("%.1f", perName), calls[i], sprintf("%.1f", calls[i] / names[i]), getdents[i], reads[i], mib(peak[i]), sprintf("%.1f", listing[i]), sprintf("%.1f", beyond), twin, further " |"
     if (others[i] >= 100) {
       key = mode[i]
       if (!(key in low) || perName < low[key]) low[key] = perName
       if (!(key in high) || perName > high[key]) high[key] = perName
       if (!(key in lowBeyond) || beyond < lowBeyond[key]) lowBeyond[key] = beyond
       if (!(key in highBeyond) || beyond > highBeyond[key]) highBeyond[key] = beyond
+      if (smallNames[i] > 0) {
+        if (!(key in lowAdded) || added < lowAdded[key]) lowAdded[key] = added
+        if (!(key in highAdded) || added > highAdded[key]) highAdded[key] = added
+      }
     }
   }
   print ""
@@ -76,10 +92,20 @@ END {
   print "|---|---|---|"
   print "| copy mode within 1.5x the wall time of `cp -p` (the show alone in its directory) | median ratio " sprintf("%.2f", showRatio) ", fastest runs " sprintf("%.2f", showRatioFast) " | " (showRatio <= 1.5 ? "yes" : "no") " |"
   print "| directory reads grow with the directories a run touches, not with the names it looks up | at most " readsAll " reads in any run | " (readsAll <= 10 ? "yes" : "no") " |"
-  for (key in low) {
+  split("copy verify create", order, " ")
+  for (k = 1; k <= 3; k++) {
+    key = order[k]
+    if (!(key in low)) continue
     spread = high[key] / low[key]
     spreadBeyond = highBeyond[key] / lowBeyond[key]
-    print "| " key " mode: cost per checked name flat within 25% from 100 to 100,000 other files | " sprintf("%.1f to %.1f µs (x%.2f); beyond one listing %.1f to %.1f µs (x%.2f)", low[key], high[key], spread, lowBeyond[key], highBeyond[key], spreadBeyond) " | " (spread <= 1.25 ? "yes" : (spreadBeyond <= 1.25 ? "beyond the one listing" : "no")) " |"
+    measured = sprintf("per checked name %.1f to %.1f µs (x%.2f); beyond one listing %.1f to %.1f µs (x%.2f)", low[key], high[key], spread, lowBeyond[key], highBeyond[key], spreadBeyond)
+    met = spread <= 1.25 ? "yes" : "no"
+    if (key in lowAdded) {
+      spreadAdded = highAdded[key] / lowAdded[key]
+      measured = measured sprintf("; each further name %.1f to %.1f µs (x%.2f)", lowAdded[key], highAdded[key], spreadAdded)
+      if (spread > 1.25) met = spreadAdded <= 1.25 ? "each further name: yes; per checked name: no" : "no"
+    }
+    print "| " key " mode: cost per checked name flat within 25% from 100 to 100,000 other files | " measured " | " met " |"
   }
   print "| peak memory under 16 MiB in every case | at most " mib(peakAll) " MiB | " (peakAll < 16384 ? "yes" : "no") " |"
 }' "$table"

@@ -82,8 +82,13 @@ count_calls() {
 listing_ms() { "$measure" --repeat "$repeat" --list "$1" | sed -n 's/^median_ms=//p'; }
 
 # One line of the table: mode, other files, command, wall median, wall fastest, peak KiB,
-# checked names, total calls, getdents64 calls, directory reads, one listing in ms.
-record() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$table"; }
+# checked names, total calls, getdents64 calls, directory reads, one listing in ms, and the wall
+# median and checked names of the smaller twin (0 and 0 where there is none).
+record() {
+  local fields=("$@")
+  while [ ${#fields[@]} -lt 13 ]; do fields+=(0); done
+  (IFS=$'\t' && echo "${fields[*]}") >>"$table"
+}
 
 # Field NAME of line N of the measure tool's output.
 field() { sed -n "${2}p" <<<"$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
@@ -93,7 +98,7 @@ field() { sed -n "${2}p" <<<"$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
 timed() {
   local settings=()
   for drive in "${drives[@]}"; do settings+=(--env "$drive"); done
-  "$measure" --repeat "$repeat" --warmup --chdir "${drives[0]#*=}" "${settings[@]}" "$@"
+  "$measure" --repeat "${timed_repeat:-$repeat}" --warmup --chdir "${drives[0]#*=}" "${settings[@]}" "$@"
 }
 
 copy_target=
@@ -152,15 +157,17 @@ grow() {
     "$trees" "$mode" "$tree" "$others"
     drives+=("REELPACK_DRIVE_$letter=$tree")
     [ ${#commands[@]} -gt 0 ] && commands+=(--then)
+    # Copy and create mode also run on the smaller twin of their show or directory, right after
+    # the full one.
     case $mode in
       copy)
-        commands+=("$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\D{run}")
-        options+=(--fresh-dir "$tree/d{run}")
+        commands+=("$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\D{run}" --then "$reelpack" "$letter:\\SRC\\TENSHOW" "$letter:\\E{run}")
+        options+=(--fresh-dir "$tree/d{run}" --fresh-dir "$tree/e{run}")
         ;;
       verify) commands+=("$reelpack" VERIFY "$letter:\\ARCH") ;;
       create)
-        commands+=("$reelpack" CREATE "$letter:\\ARCH")
-        options+=(--remove "$tree/arch/NEWSHOW.SHW")
+        commands+=("$reelpack" CREATE "$letter:\\ARCH" --then "$reelpack" CREATE "$letter:\\ARCH10")
+        options+=(--remove "$tree/arch/NEWSHOW.SHW" --remove "$tree/arch10/NEWSHOW.SHW")
         ;;
     esac
   done
@@ -173,14 +180,33 @@ grow() {
   fi
   say "$mode mode: timing"
   local lines
+  # A create run takes a few milliseconds and writes next to nothing: three times the runs, with
+  # less waiting between them, keep the difference to its smaller twin clear of the noise.
+  local timed_repeat=$repeat
+  if [ "$mode" = create ]; then
+    timed_repeat=$((repeat * 3))
+    options+=(--settle-ms 50)
+  fi
   lines=$(timed "${options[@]}" --output "$notes/out.txt" -- "${commands[@]}")
   index=0
+  local line=0 pair=1
+  [ "$mode" = verify ] && pair=0
   for others in "${counts[@]}"; do
-    local tree=$work/$mode-$others letter=${letters[$index]} names calls listing
+    local tree=$work/$mode-$others letter=${letters[$index]} names calls listing small_names=0
     index=$((index + 1))
+    line=$((line + 1))
+    local full_line=$line small_line=
+    if [ $pair = 1 ]; then
+      line=$((line + 1))
+      small_line=$line
+    fi
     case $mode in
       copy)
         names=$(wc -l <"$tree/files.txt")
+        mkdir -p "$tree/check"
+        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" "$letter:\\SRC\\TENSHOW" "$letter:\\CHECK" /S >"$notes/out.txt")
+        small_names=$(grep -c '^Copying ' "$notes/out.txt")
+        rm -rf "$tree/check"
         copy_target=$tree/s
         calls=$(cd "${drives[0]#*=}" && count_calls fresh_copy_target "$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\S")
         listing=$(listing_ms "$tree/src")
@@ -199,13 +225,19 @@ grow() {
         grep -q 'NEWSHOW.SHW created.' "$notes/out.txt" || fail "create mode did not create its show in $tree"
         # Every chart create mode reads is one line of its /s listing.
         names=$(grep -c '^  CHT' "$notes/out.txt")
+        rm -f "$tree/arch10/NEWSHOW.SHW"
+        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" CREATE "$letter:\\ARCH10" /S >"$notes/out.txt")
+        small_names=$(grep -c '^  CHT' "$notes/out.txt")
+        rm -f "$tree/arch10/NEWSHOW.SHW"
         new_show=$tree/arch/NEWSHOW.SHW
         calls=$(cd "${drives[0]#*=}" && count_calls no_new_show "$reelpack" CREATE "$letter:\\ARCH")
         listing=$(listing_ms "$tree/arch")
         ;;
     esac
-    record "$mode" "$others" reelpack "$(field "$lines" "$index" median_ms)" "$(field "$lines" "$index" min_ms)" \
-      "$(field "$lines" "$index" peak_rss_kib)" "$names" $calls "$listing"
+    local small_median=0
+    [ -n "$small_line" ] && small_median=$(field "$lines" "$small_line" median_ms)
+    record "$mode" "$others" reelpack "$(field "$lines" "$full_line" median_ms)" "$(field "$lines" "$full_line" min_ms)" \
+      "$(field "$lines" "$full_line" peak_rss_kib)" "$names" $calls "$listing" "$small_median" "$small_names"
   done
   for others in "${counts[@]}"; do rm -rf "${work:?}/$mode-$others"; done
 }
