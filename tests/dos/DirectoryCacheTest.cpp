@@ -1,6 +1,8 @@
 // The directory cache: few reads of a directory, and changes made by others still seen.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,6 +131,82 @@ TEST_F(DirectoryCacheTest, DeletingOneOfTwoCaseTwinsLeavesTheOtherVisible)
     std::string contents;
     EXPECT_EQ(ReadFile("TWIN.CHT", contents), DosOk);
     EXPECT_EQ(contents, "lower");
+}
+
+// Whether the host's listing of that directory tells the type of its entries at all.
+bool ListingGivesTypes(const fs::path& directory)
+{
+    DIR* stream = opendir(directory.c_str());
+    if (stream == nullptr) return false;
+    bool known = true;
+    while (const dirent* entry = readdir(stream)) {
+        if (entry->d_type == DT_UNKNOWN) known = false;
+    }
+    closedir(stream);
+    return known;
+}
+
+// The listing tells what each entry is, so that a file it shows as a regular file needs no lstat
+// before it is opened; the answer is given only when it came from an up-to-date listing.
+TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
+{
+    const fs::path directory = tree.Dir("c");
+    tree.Write("c/chart.cht", "x");
+    tree.Dir("c/sub");
+    fs::create_symlink("chart.cht", directory / "link.cht");
+    fs::create_symlink("nowhere", directory / "broken");
+    ASSERT_EQ(mkfifo((directory / "pipe").c_str(), 0644), 0);
+    // Twins of different kinds: the upper-case one stands for the name, and so does its kind.
+    tree.Dir("c/TWIN");
+    tree.Write("c/twin", "x");
+    tree.Write("c/Pair", "x");
+    tree.Dir("c/pAIR");
+    tree.Write("c/UPPER.CHT", "x");
+    if (!ListingGivesTypes(directory)) GTEST_SKIP() << "the host's listing does not give the types of entries";
+    LetTheDirectorySettle();
+
+    posix::DirectoryCache cache;
+    using posix::ListedKind;
+    // An upper-case name that exists is answered by its own lstat, before any listing is read.
+    const posix::DirectoryLookup upper = cache.Lookup(directory.string(), "UPPER.CHT");
+    EXPECT_EQ(upper.hostName, "UPPER.CHT");
+    EXPECT_TRUE(upper.entryInfo.has_value());
+    EXPECT_FALSE(upper.listedKind.has_value());
+    EXPECT_EQ(cache.DirectoryReads(), 0u);
+
+    struct Case {
+        const char* dosName;
+        std::optional<std::string> hostName;
+        std::optional<ListedKind> kind;
+    };
+    const Case cases[] = {
+        {"CHART.CHT", "chart.cht", ListedKind::RegularFile},
+        {"SUB", "sub", ListedKind::Directory},
+        {"LINK.CHT", "link.cht", ListedKind::SymbolicLink},
+        {"BROKEN", "broken", ListedKind::SymbolicLink},
+        {"PIPE", "pipe", ListedKind::Other},
+        {"TWIN", "TWIN", ListedKind::Directory},
+        {"PAIR", "Pair", ListedKind::RegularFile},
+        {"UPPER.CHT", "UPPER.CHT", ListedKind::RegularFile},  // from the listing, now that it is read
+        {"NOSUCH", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dosName);
+        const posix::DirectoryLookup found = cache.Lookup(directory.string(), c.dosName);
+        EXPECT_EQ(found.hostError, 0);
+        EXPECT_EQ(found.hostName, c.hostName);
+        EXPECT_EQ(found.listedKind, c.kind);
+    }
+    EXPECT_EQ(cache.DirectoryReads(), 1u);
+
+    // The program's own create is recorded as a regular file, without reading the directory.
+    cache.BeginChange(directory.string());
+    tree.Write("c/NEW.CHT", "x");
+    cache.EndCreate(directory.string(), "NEW.CHT", "NEW.CHT");
+    const posix::DirectoryLookup created = cache.Lookup(directory.string(), "NEW.CHT");
+    EXPECT_EQ(created.hostName, "NEW.CHT");
+    EXPECT_EQ(created.listedKind, ListedKind::RegularFile);
+    EXPECT_EQ(cache.DirectoryReads(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "dos/posix/Handles.h"
@@ -299,6 +300,36 @@ TEST_F(FileServicesTest, FifosAreNoFilesAndNeverBlock)
     std::uint16_t handle = 0;
     EXPECT_EQ(DosCreate(dos, PathString("PIPE"), handle), DosErrorAccessDenied);
     EXPECT_EQ(DosDelete(dos, PathString("PIPE")), DosErrorAccessDenied);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(posix::FreeHandle(*dos.host), 5);
+}
+
+// An open for reading trusts the directory's listing that a name is a regular file; an entry
+// swapped for something else behind a listing that still looks up to date (the directory's time
+// put back) is refused all the same, and nothing blocks.
+TEST_F(FileServicesTest, AnEntrySwappedBehindAnUpToDateListingIsStillRefused)
+{
+    tree.Write("c/pipe.txt", "a file at first");
+    tree.Write("c/dir.txt", "a file at first");
+    const std::string directory = tree.Path("c").string();
+    // Long enough ago that the listing is trusted as soon as it is read.
+    const timespec past[2] = {{0, UTIME_OMIT}, {time(nullptr) - 600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, directory.c_str(), past, 0), 0);
+    AttachC();
+    std::string contents;
+    ASSERT_EQ(ReadFile("PIPE.TXT", contents), DosOk);
+    ASSERT_EQ(ReadFile("DIR.TXT", contents), DosOk);
+
+    fs::remove(tree.Path("c/pipe.txt"));
+    ASSERT_EQ(mkfifo(tree.Path("c/pipe.txt").c_str(), 0666), 0);
+    fs::remove(tree.Path("c/dir.txt"));
+    fs::create_directory(tree.Path("c/dir.txt"));
+    ASSERT_EQ(utimensat(AT_FDCWD, directory.c_str(), past, 0), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::uint16_t handle = 0;
+    EXPECT_EQ(DosOpen(dos, PathString("PIPE.TXT"), DosOpenRead, handle), DosErrorAccessDenied);
+    EXPECT_EQ(DosOpen(dos, PathString("DIR.TXT"), DosOpenRead, handle), DosErrorAccessDenied);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(posix::FreeHandle(*dos.host), 5);
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "dos/posix/DosNames.h"
+#include "dos/posix/ListingReader.h"
 
 namespace reelpack::posix {
 
@@ -28,30 +28,8 @@ bool KeyOf(std::string_view dosName, NameKey& key)
     return true;
 }
 
-// Zero bytes after a name sort before every character, so comparing the whole arrays puts the
-// names in the byte order of the names themselves. The arrays are compared as two numbers with
-// their first byte highest, which sorting a hundred thousand names does far faster than memcmp.
-std::uint64_t HighWord(const NameKey& key)
-{
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | static_cast<unsigned char>(key[i]);
-    return word;
-}
-std::uint32_t LowWord(const NameKey& key)
-{
-    std::uint32_t word = 0;
-    for (std::size_t i = 8; i < 12; ++i) word = (word << 8) | static_cast<unsigned char>(key[i]);
-    return word;
-}
-bool KeysInOrder(const NameKey& a, const NameKey& b)
-{
-    const std::uint64_t highA = HighWord(a);
-    const std::uint64_t highB = HighWord(b);
-    return highA != highB ? highA < highB : LowWord(a) < LowWord(b);
-}
-bool NameBefore(const ListedEntry& entry, const NameKey& key) { return KeysInOrder(entry.name, key); }
-bool KeyBefore(const NameKey& key, const ListedEntry& entry) { return KeysInOrder(key, entry.name); }
-bool SameName(const ListedEntry& a, const ListedEntry& b) { return a.name == b.name; }
+bool NameBefore(const ListedEntry& entry, const NameKey& key) { return NamesInOrder(entry.name, key); }
+bool KeyBefore(const NameKey& key, const ListedEntry& entry) { return NamesInOrder(key, entry.name); }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -75,45 +53,35 @@ std::string EntryPath(const std::string& directory, std::string_view name)
     return path;
 }
 
-// The entry for a host name that DOS can see, or nothing.
-std::optional<ListedEntry> EntryOf(std::string_view hostName)
+// Room for the entries a directory of that size holds, judged by the host's size of the
+// directory: about 20 bytes an entry on the common file systems (ext4's records of 8.3 names,
+// tmpfs's fixed 20, btrfs's twice the name), so the vector rarely grows while it is filled. The
+// pages of room that no entry fills are never touched, and a view keeps no more than twice the
+// room it needs (Rebuild).
+std::size_t ExpectedEntries(const struct stat& directoryInfo)
 {
-    const std::optional<std::string> dosName = VisibleDosName(hostName);
-    if (!dosName || dosName->size() > 12 || dosName->size() != hostName.size()) return std::nullopt;
-    ListedEntry entry;
-    entry.length = static_cast<std::uint8_t>(dosName->size());
-    for (std::size_t i = 0; i < dosName->size(); ++i) {
-        entry.name[i] = (*dosName)[i];
-        if (hostName[i] != (*dosName)[i]) entry.lowerCase = static_cast<std::uint16_t>(entry.lowerCase | (1u << i));
-    }
-    return entry;
-}
-
-// Two host entries that DOS sees under one name: the upper-case one wins, else the first in byte
-// order, so that every run picks the same file.
-bool Preferred(const ListedEntry& candidate, const ListedEntry& current)
-{
-    if (current.lowerCase == 0) return false;
-    if (candidate.lowerCase == 0) return true;
-    return candidate.HostName() < current.HostName();
+    constexpr off_t bytesPerEntry = 20;
+    constexpr std::size_t fewest = 16;
+    if (directoryInfo.st_size <= 0) return fewest;
+    const auto expected = static_cast<std::size_t>(directoryInfo.st_size / bytesPerEntry);
+    return std::clamp(expected, fewest, maximumCachedEntries);
 }
 
 void AddVariant(ListedEntry& kept, const ListedEntry& another)
 {
     if (kept.hostVariants < 255) ++kept.hostVariants;
-    if (Preferred(another, kept)) kept.lowerCase = another.lowerCase;
+    if (PreferredHostForm(another.hostForm, kept.hostForm)) kept.hostForm = another.hostForm;
+}
+
+void AnswerFrom(const DirectoryListing& listing, std::string_view dosName, DirectoryLookup& result)
+{
+    const auto found = listing.Find(dosName);
+    if (found == listing.end()) return;
+    result.hostName = found->HostName();
+    result.listedKind = found->Kind();
 }
 
 }  // namespace
-
-std::string ListedEntry::HostName() const
-{
-    std::string host(name.data(), length);
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        if ((lowerCase >> i) & 1u) host[i] = static_cast<char>(host[i] - 'A' + 'a');
-    }
-    return host;
-}
 
 DirectoryListing::const_iterator DirectoryListing::Find(std::string_view dosName) const
 {
@@ -211,32 +179,24 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
     }
     ++directoryReads_;
     std::vector<ListedEntry> entries;
-    errno = 0;
-    while (const dirent* hostEntry = readdir(stream)) {
-        const std::string_view hostName = hostEntry->d_name;
-        if (hostName == "." || hostName == "..") continue;
-        if (const std::optional<ListedEntry> entry = EntryOf(hostName)) entries.push_back(*entry);
-    }
-    const int readError = errno;
+    const int readError = ReadSortedListing(stream, ExpectedEntries(info), entries);
     closedir(stream);
     if (readError != 0) {
         hostError = readError;
         views_.erase(directory);
         return nullptr;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const ListedEntry& a, const ListedEntry& b) { return KeysInOrder(a.name, b.name); });
     // Host entries that differ only in case stand next to each other now; each name keeps one.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (kept > 0 && SameName(entries[kept - 1], entries[i])) {
+        if (kept > 0 && SameName(entries[kept - 1].name, entries[i].name)) {
             AddVariant(entries[kept - 1], entries[i]);
         } else {
             entries[kept++] = entries[i];
         }
     }
     entries.resize(kept);
-    entries.shrink_to_fit();
+    if (entries.capacity() > 2 * entries.size() + 64) entries.shrink_to_fit();
 
     MakeRoomFor(entries.size(), directory);
     View& view = views_[directory];
@@ -259,8 +219,7 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string
 {
     DirectoryLookup result;
     if (View* view = ValidView(directory, result.hostError, current)) {
-        const auto found = view->listing.Find(dosName);
-        if (found != view->listing.end()) result.hostName = found->HostName();
+        AnswerFrom(view->listing, dosName, result);
         return result;
     }
     if (result.hostError != 0) return result;
@@ -273,9 +232,7 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string
         return result;
     }
     View* view = Rebuild(directory, result.hostError);
-    if (view == nullptr) return result;
-    const auto found = view->listing.Find(dosName);
-    if (found != view->listing.end()) result.hostName = found->HostName();
+    if (view != nullptr) AnswerFrom(view->listing, dosName, result);
     return result;
 }
 
@@ -337,7 +294,8 @@ void DirectoryCache::EndChange(const std::string& directory, bool created, std::
     const auto position = std::lower_bound(entries.begin(), entries.end(), key, NameBefore);
     const bool listed = position != entries.end() && position->name == key;
     if (created) {
-        const std::optional<ListedEntry> entry = EntryOf(hostName);
+        std::optional<ListedEntry> entry = ListedEntryOf(hostName);
+        if (entry) entry->SetKind(ListedKind::RegularFile);
         if (!entry || entry->name != key) {
             views_.erase(found);
         } else if (listed) {

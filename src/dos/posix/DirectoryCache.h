@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -18,20 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/posix/ListedEntry.h"
+
 namespace reelpack::posix {
-
-// One name as DOS sees it, and the host entry it stands for. An archive directory may hold a
-// hundred thousand names, so an entry is 16 bytes: the host name of a visible entry differs from
-// its DOS name only in the case of its letters, which a mask records.
-struct ListedEntry {
-    std::array<char, 12> name{};   // the DOS name, upper case, the unused bytes zero
-    std::uint8_t length = 0;
-    std::uint8_t hostVariants = 1;  // host entries DOS sees under this name; stops counting at 255
-    std::uint16_t lowerCase = 0;    // bit i set: character i of the host name is in lower case
-
-    std::string_view DosName() const { return {name.data(), length}; }
-    std::string HostName() const;
-};
 
 // The DOS names of one directory in byte order.
 class DirectoryListing {
@@ -56,6 +44,9 @@ struct DirectoryLookup {
     std::optional<std::string> hostName;  // the entry found, if any
     // The entry's own lstat, when the look-up had to take one to answer.
     std::optional<struct stat> entryInfo;
+    // What the directory's listing says the entry is, when the answer came from a listing that is
+    // up to date; a regular file there needs no lstat of its own before it is opened.
+    std::optional<ListedKind> listedKind;
 };
 
 class DirectoryCache {
@@ -76,6 +67,7 @@ public:
     // BeginChange right before the host call that changes the directory and EndChange right after
     // it succeeded.
     void BeginChange(const std::string& directory, const struct stat* current = nullptr);
+    // The program creates only regular files, and the view records the new entry as one.
     void EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName);
     void EndDelete(const std::string& directory, std::string_view dosName);
 

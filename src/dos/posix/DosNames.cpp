@@ -4,10 +4,6 @@ namespace reelpack::posix {
 
 namespace {
 
-// The punctuation DOS allows in a name besides letters and digits. Bytes from 80h up are allowed
-// too, as DOS allows them; they are compared as they are, since no code page is known here.
-constexpr std::string_view dosPunctuation = "!#$%&'()-@^_`{}~";
-
 FcbName BlankFcb()
 {
     FcbName fcb;
@@ -55,13 +51,6 @@ std::string UpperCaseAscii(std::string_view text)
     std::string result(text);
     for (char& c : result) c = UpperCaseAscii(c);
     return result;
-}
-
-bool IsDosNameCharacter(unsigned char c)
-{
-    if (c >= 0x80) return true;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return dosPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::optional<ParsedComponent> ParseComponent(std::string_view component)

@@ -4,6 +4,7 @@
 // patterns, the characters DOS accepts in a name, and which host names DOS can see at all.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,49 @@ struct ParsedComponent {
 // Returns nothing when the component cannot be a DOS name (no base, a character DOS refuses).
 std::optional<ParsedComponent> ParseComponent(std::string_view component);
 
+// What a byte of a host name is to DOS. The character rule lives in this one table, so that the
+// quick conversion of a whole listing and the rule for a single name cannot disagree.
+enum class NameByte : std::uint8_t {
+    Refused,    // no DOS name character (the dot is told apart below)
+    Kept,       // a DOS name character that stands as it is
+    LowerCase,  // a letter a-z, which DOS shows in upper case
+    Dot,        // the dot between base and extension
+};
+
+namespace detail {
+// The punctuation DOS allows in a name besides letters and digits. Bytes from 80h up are allowed
+// too, as DOS allows them; they are compared as they are, since no code page is known here.
+inline constexpr std::string_view dosPunctuation = "!#$%&'()-@^_`{}~";
+
+constexpr std::array<NameByte, 256> MakeNameByteTable()
+{
+    std::array<NameByte, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        NameByte kind = NameByte::Refused;
+        if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            kind = NameByte::Kept;
+        } else if (c >= 'a' && c <= 'z') {
+            kind = NameByte::LowerCase;
+        } else if (c == '.') {
+            kind = NameByte::Dot;
+        } else if (dosPunctuation.find(static_cast<char>(c)) != std::string_view::npos) {
+            kind = NameByte::Kept;
+        }
+        table[c] = kind;
+    }
+    return table;
+}
+inline constexpr std::array<NameByte, 256> nameByteTable = MakeNameByteTable();
+}  // namespace detail
+
+inline NameByte NameByteOf(unsigned char c) { return detail::nameByteTable[c]; }
+
 // True for a byte DOS accepts in a file name (either case of a letter).
-bool IsDosNameCharacter(unsigned char c);
+inline bool IsDosNameCharacter(unsigned char c)
+{
+    const NameByte kind = NameByteOf(c);
+    return kind == NameByte::Kept || kind == NameByte::LowerCase;
+}
 
 // The DOS name ("Q1.SHW") that a host entry shows to DOS, or nothing when the host name is no valid
 // 8.3 name and so stays invisible.

@@ -36,12 +36,20 @@ constexpr int noSurprises = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // itself, so that running as root does not overrule it.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & anyWritePermission) == 0; }
 
+// What a look-up already learnt of the entry it found, so that opening it asks the host no more
+// than it must.
+struct KnownEntry {
+    std::optional<struct stat> info;   // the entry's lstat, taken in this same service call
+    bool listedAsRegularFile = false;  // so the directory's up-to-date listing shows it
+};
+
 // A file name looked up in its directory.
 struct FoundEntry {
     NameLocation location;
     std::string dosName;
     std::optional<std::string> hostName;  // none when no entry has the name
     std::string hostPath;                 // of the entry, or of the name to create
+    KnownEntry known;
 };
 
 // Finds the entry a file operation works on. `dot` and `..` name directories, which no file
@@ -63,6 +71,8 @@ DosStatus FindEntry(DosServices& dos, const PathString& name, bool creating, Fou
     if (lookup.hostError != 0) return StatusForHostError(dos, lookup.hostError, HostActivity::Other, false);
     found.hostName = lookup.hostName;
     found.hostPath = HostEntryPath(found.location.directory.hostPath, found.hostName.value_or(found.dosName));
+    found.known.info = lookup.entryInfo;
+    found.known.listedAsRegularFile = lookup.listedKind == ListedKind::RegularFile;
     return DosOk;
 }
 
@@ -80,18 +90,24 @@ std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, int descriptor, bo
 // or device is refused before the open, so that opening never blocks and never has the side
 // effects a device open can have; the descriptor is checked again after the open in case the
 // entry was swapped in between. Writing never goes through a symbolic link, which could lead out
-// of the mapped drives.
+// of the mapped drives. An open for reading of what the listing shows as a regular file skips the
+// check before the open: the one after it still refuses anything else.
 DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRead, bool canWrite, bool truncate,
-                       int& descriptor, timespec* modifiedAtOpen = nullptr)
+                       int& descriptor, const KnownEntry& known = {}, timespec* modifiedAtOpen = nullptr)
 {
     struct stat entry {};
-    if (lstat(hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
-    if (S_ISLNK(entry.st_mode)) {
+    const bool checkFirst = known.info || canWrite || !known.listedAsRegularFile;
+    if (known.info) {
+        entry = *known.info;
+    } else if (checkFirst && lstat(hostPath.c_str(), &entry) != 0) {
+        return StatusForHostError(dos, errno, HostActivity::Other);
+    }
+    if (checkFirst && S_ISLNK(entry.st_mode)) {
         if (canWrite) return DosErrorAccessDenied;
         if (stat(hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
     }
-    if (!S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
-    if (canWrite && IsReadOnly(entry)) return DosErrorAccessDenied;
+    if (checkFirst && !S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
+    if (checkFirst && canWrite && IsReadOnly(entry)) return DosErrorAccessDenied;
 
     const int access = canWrite ? (canRead ? O_RDWR : O_WRONLY) : O_RDONLY;
     const int flags = access | noSurprises | (canWrite ? O_NOFOLLOW : 0);
@@ -100,8 +116,9 @@ DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRe
         return StatusForHostError(dos, errno, canWrite ? HostActivity::Other : HostActivity::Reading);
     }
     struct stat opened {};
-    if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != entry.st_ino ||
-        opened.st_dev != entry.st_dev || (canWrite && IsReadOnly(opened))) {
+    const bool seen = fstat(descriptor, &opened) == 0;
+    const bool swapped = checkFirst && (opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev);
+    if (!seen || !S_ISREG(opened.st_mode) || swapped || (canWrite && IsReadOnly(opened))) {
         close(descriptor);
         descriptor = -1;
         return DosErrorAccessDenied;
@@ -134,7 +151,7 @@ DosStatus OpenFileNamed(DosServices& dos, const PathString& name, std::uint8_t m
     timespec modifiedAtOpen{};
     // On a write-protected disk an open for writing is refused with the critical error, so a show
     // there cannot be loaded even only to be read: the package's programs open shows for update.
-    status = OpenExisting(dos, found.hostPath, canRead, canWrite, false, descriptor, &modifiedAtOpen);
+    status = OpenExisting(dos, found.hostPath, canRead, canWrite, false, descriptor, found.known, &modifiedAtOpen);
     if (status != DosOk) return status;
     handle = KeepOpen(*dos.host, *free, descriptor, canRead, canWrite);
     // DOS answers a file's time from what it read when the file was opened; nothing written

@@ -11,6 +11,7 @@
 #include "dos/posix/DosTime.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/HostState.h"
+#include "dos/posix/ListedEntry.h"
 #include "dos/posix/PathResolution.h"
 #include "dos/posix/SearchState.h"
 
@@ -96,15 +97,16 @@ DosStatus Advance(DosServices& dos, const SearchKey& key, SearchState& state, Fi
     // The search goes on after the name it found last, not at a counted position, so that names
     // the program creates or deletes meanwhile neither shift nor repeat its matches.
     auto next = state.lastName ? listing->UpperBound(DosNameOf(*state.lastName)) : listing->begin();
+    // Every name of a large directory is tried, so the pattern is made ready once.
+    const ListedPattern pattern(key.pattern);
     for (; next != listing->end(); ++next) {
-        const FcbName name = FcbOf(next->DosName());
-        if (!MatchesPattern(key.pattern, name)) continue;
+        if (!pattern.Matches(*next)) continue;
         struct stat info {};
         if (!StatEntry(HostEntryPath(key.hostDirectory, next->HostName()), info, hostError)) {
             if (hostError != 0) return StatusForHostError(dos, hostError, HostActivity::Other);
             continue;
         }
-        state.lastName = name;
+        state.lastName = FcbOf(next->DosName());
         ReportMatch(buffer, std::string(next->DosName()), info);
         return DosOk;
     }

@@ -1,0 +1,85 @@
+#pragma once
+
+// One name of a host directory as DOS sees it, kept compactly: an archive directory may hold a
+// hundred thousand names, and each is converted and sorted every time the directory is read.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dos/posix/DosNames.h"
+
+namespace reelpack::posix {
+
+// What the host's listing said the entry is. A host that does not say (DT_UNKNOWN) leaves it
+// Unknown, and whoever needs to know asks the entry itself.
+enum class ListedKind : std::uint8_t {
+    Unknown = 0,
+    RegularFile = 1,
+    Directory = 2,
+    SymbolicLink = 3,
+    Other = 4,
+};
+
+// The DOS name, and the host entry it stands for, in 16 bytes: the host name of a visible entry
+// differs from its DOS name only in the case of its letters, which a mask records.
+struct ListedEntry {
+    std::array<char, 12> name{};   // the DOS name, upper case, the unused bytes zero
+    std::uint8_t length = 0;
+    std::uint8_t hostVariants = 1;  // host entries DOS sees under this name; stops counting at 255
+    // Bits 0-11: character i of the host name is in lower case. Bits 12-15: the ListedKind.
+    // Both describe the one host entry that stands for the name, so they change together.
+    std::uint16_t hostForm = 0;
+
+    static constexpr std::uint16_t lowerCaseBits = 0x0FFF;
+    static constexpr unsigned kindShift = 12;
+
+    std::string_view DosName() const { return {name.data(), length}; }
+    std::string HostName() const;
+    std::uint16_t LowerCase() const { return static_cast<std::uint16_t>(hostForm & lowerCaseBits); }
+    ListedKind Kind() const { return static_cast<ListedKind>(hostForm >> kindShift); }
+    void SetKind(ListedKind kind)
+    {
+        hostForm = static_cast<std::uint16_t>(LowerCase() | (static_cast<unsigned>(kind) << kindShift));
+    }
+};
+static_assert(sizeof(ListedEntry) == 16, "a directory of 250,000 names must stay within a few MiB");
+
+// The entry for a host name DOS can see, or nothing when the name is no valid 8.3 name (the same
+// answer as VisibleDosName, without building a string). The kind is left Unknown.
+std::optional<ListedEntry> ListedEntryOf(std::string_view hostName);
+
+// Of two host entries that DOS sees under one name, the one that stands for it: the upper-case
+// one, else the first in byte order, so that every run picks the same file.
+bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current);
+
+// Zero bytes after a name sort before every character, so comparing the whole 12 bytes puts the
+// names in the byte order of the names themselves.
+bool NamesInOrder(const std::array<char, 12>& a, const std::array<char, 12>& b);
+bool SameName(const std::array<char, 12>& a, const std::array<char, 12>& b);
+
+// A search pattern in the padded form, made ready to be tried on every entry of a directory: the
+// entry's name is compared in two words without being turned into the padded form first. The
+// answer is that of MatchesPattern(pattern, FcbOf(entry.DosName())).
+class ListedPattern {
+public:
+    explicit ListedPattern(const FcbName& pattern);
+    bool Matches(const ListedEntry& entry) const;
+
+private:
+    // The pattern's base and extension with their first byte highest, and masks that keep the
+    // bytes where the pattern has no `?`.
+    std::uint64_t base_ = 0;
+    std::uint64_t baseMask_ = 0;
+    std::uint32_t extension_ = 0;
+    std::uint32_t extensionMask_ = 0;
+};
+
+// Puts entries in the byte order of their DOS names; entries of one name end up side by side.
+void SortByDosName(std::span<ListedEntry> entries);
+
+}  // namespace reelpack::posix
