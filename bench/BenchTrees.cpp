@@ -8,11 +8,12 @@
 //           beside it shows the first ten of the charts (71 files).
 //   verify  DIRECTORY/arch holds 1,000 shows of ten slides each, drawn from the same 90 charts and
 //           their 540 linked files.
-//   create  DIRECTORY/arch holds the 90 charts alone, DIRECTORY/arch10 the first ten of them.
+//   create  DIRECTORY/arch holds the 90 charts alone; DIRECTORY/arch10 holds the same 90 files, all
+//           but the first ten of them under the extension CHX, which create mode does not look for.
 // Each directory also holds OTHER-FILES files that no show names, as an archive directory does.
 // The smaller show and directory share every cost of their larger twins that does not come with
-// a name (starting, listing the directory), so the difference between the two runs is the cost of
-// the names alone.
+// a name (starting, listing a directory of as many entries), so the difference between the two
+// runs is the cost of the names alone.
 // DIRECTORY is removed and written anew.
 //
 // Host names are written in lower case, as files copied onto a case-sensitive host usually are, so
@@ -87,6 +88,7 @@ std::string Lower(std::string text)
 }
 
 std::string ChartName(int chart) { return Numbered("CHT%03d.CHT", chart); }
+std::string HiddenChartName(int chart) { return Numbered("CHT%03d.CHX", chart); }
 
 std::string LinkedName(int chart, int link)
 {
@@ -125,14 +127,15 @@ reelpack::testing::SlideSpec ChartSlide(int chart)
 void Write(const fs::path& path, const Bytes& bytes) { reelpack::testing::WriteFileBytes(path, bytes); }
 
 // The 90 charts and, unless `withLinkedFiles` is false, their 540 linked files; returns the host
-// names written.
-std::vector<std::string> WriteCharts(const fs::path& directory, bool withLinkedFiles, int charts = chartCount)
+// names written. The charts after the first `searched` are written under an extension no search
+// of the benchmark asks for.
+std::vector<std::string> WriteCharts(const fs::path& directory, bool withLinkedFiles, int searched = chartCount)
 {
     SplitMix sizes(20240601u);
     SplitMix contents(19940328u);
     std::vector<std::string> written;
-    for (int chart = 1; chart <= charts; ++chart) {
-        const std::string chartHost = Lower(ChartName(chart));
+    for (int chart = 1; chart <= chartCount; ++chart) {
+        const std::string chartHost = Lower(chart <= searched ? ChartName(chart) : HiddenChartName(chart));
         Write(directory / chartHost, ChartOfSize(chart, sizes.Between(2 * 1024, 8 * 1024)));
         written.push_back(chartHost);
         for (int link = 1; link <= linksPerChart; ++link) {
@@ -210,10 +213,10 @@ void WriteVerifyTree(const fs::path& root, int others)
 
 void WriteCreateTree(const fs::path& root, int others)
 {
-    for (const auto& [name, charts] : {std::pair{"arch", chartCount}, std::pair{"arch10", 10}}) {
+    for (const auto& [name, searched] : {std::pair{"arch", chartCount}, std::pair{"arch10", 10}}) {
         const fs::path archive = root / name;
         fs::create_directories(archive);
-        WriteCharts(archive, false, charts);
+        WriteCharts(archive, false, searched);
         WriteOtherFiles(archive, others);
     }
 }

@@ -83,10 +83,10 @@ listing_ms() { "$measure" --repeat "$repeat" --list "$1" | sed -n 's/^median_ms=
 
 # One line of the table: mode, other files, command, wall median, wall fastest, peak KiB,
 # checked names, total calls, getdents64 calls, directory reads, one listing in ms, and the wall
-# median and checked names of the smaller twin (0 and 0 where there is none).
+# median, checked names and fastest wall time of the smaller twin (0 where there is none).
 record() {
   local fields=("$@")
-  while [ ${#fields[@]} -lt 13 ]; do fields+=(0); done
+  while [ ${#fields[@]} -lt 14 ]; do fields+=(0); done
   (IFS=$'\t' && echo "${fields[*]}") >>"$table"
 }
 
@@ -180,13 +180,17 @@ grow() {
   fi
   say "$mode mode: timing"
   local lines
-  # A create run takes a few milliseconds and writes next to nothing: three times the runs, with
-  # less waiting between them, keep the difference to its smaller twin clear of the noise.
+  # The difference to a smaller twin is a small part of each run: more runs keep it clear of the
+  # noise. A create run takes a few milliseconds and writes next to nothing, so it needs less
+  # waiting before it.
   local timed_repeat=$repeat
-  if [ "$mode" = create ]; then
-    timed_repeat=$((repeat * 3))
-    options+=(--settle-ms 50)
-  fi
+  case $mode in
+    copy) timed_repeat=$((repeat * 2)) ;;
+    create)
+      timed_repeat=$((repeat * 5))
+      options+=(--settle-ms 50)
+      ;;
+  esac
   lines=$(timed "${options[@]}" --output "$notes/out.txt" -- "${commands[@]}")
   index=0
   local line=0 pair=1
@@ -234,10 +238,13 @@ grow() {
         listing=$(listing_ms "$tree/arch")
         ;;
     esac
-    local small_median=0
-    [ -n "$small_line" ] && small_median=$(field "$lines" "$small_line" median_ms)
+    local small_median=0 small_fastest=0
+    if [ -n "$small_line" ]; then
+      small_median=$(field "$lines" "$small_line" median_ms)
+      small_fastest=$(field "$lines" "$small_line" min_ms)
+    fi
     record "$mode" "$others" reelpack "$(field "$lines" "$full_line" median_ms)" "$(field "$lines" "$full_line" min_ms)" \
-      "$(field "$lines" "$full_line" peak_rss_kib)" "$names" $calls "$listing" "$small_median" "$small_names"
+      "$(field "$lines" "$full_line" peak_rss_kib)" "$names" $calls "$listing" "$small_median" "$small_names" "$small_fastest"
   done
   for others in "${counts[@]}"; do rm -rf "${work:?}/$mode-$others"; done
 }
