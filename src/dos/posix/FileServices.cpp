@@ -86,28 +86,40 @@ std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, int descriptor, bo
     return handle;
 }
 
+// The entry about to be opened, looked at before the open: a regular file, not written through a
+// symbolic link, not read-only when it is to be written. `entry` is what the host says it is.
+DosStatus CheckBeforeOpen(DosServices& dos, const std::string& hostPath, bool canWrite, const KnownEntry& known,
+                          struct stat& entry)
+{
+    if (known.info) {
+        entry = *known.info;
+    } else if (lstat(hostPath.c_str(), &entry) != 0) {
+        return StatusForHostError(dos, errno, HostActivity::Other);
+    }
+    if (S_ISLNK(entry.st_mode)) {
+        if (canWrite) return DosErrorAccessDenied;
+        if (stat(hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
+    }
+    if (!S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
+    if (canWrite && IsReadOnly(entry)) return DosErrorAccessDenied;
+    return DosOk;
+}
+
 // Opens an existing regular file. Only a plain file is opened at all: a directory, FIFO, socket
 // or device is refused before the open, so that opening never blocks and never has the side
 // effects a device open can have; the descriptor is checked again after the open in case the
 // entry was swapped in between. Writing never goes through a symbolic link, which could lead out
-// of the mapped drives. An open for reading of what the listing shows as a regular file skips the
-// check before the open: the one after it still refuses anything else.
+// of the mapped drives. An open for reading of what an up-to-date listing shows as a regular file
+// is not looked at before: the check after the open refuses anything else all the same.
 DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRead, bool canWrite, bool truncate,
                        int& descriptor, const KnownEntry& known = {}, timespec* modifiedAtOpen = nullptr)
 {
+    const bool lookFirst = known.info || canWrite || !known.listedAsRegularFile;
     struct stat entry {};
-    const bool checkFirst = known.info || canWrite || !known.listedAsRegularFile;
-    if (known.info) {
-        entry = *known.info;
-    } else if (checkFirst && lstat(hostPath.c_str(), &entry) != 0) {
-        return StatusForHostError(dos, errno, HostActivity::Other);
+    if (lookFirst) {
+        const DosStatus looked = CheckBeforeOpen(dos, hostPath, canWrite, known, entry);
+        if (looked != DosOk) return looked;
     }
-    if (checkFirst && S_ISLNK(entry.st_mode)) {
-        if (canWrite) return DosErrorAccessDenied;
-        if (stat(hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
-    }
-    if (checkFirst && !S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
-    if (checkFirst && canWrite && IsReadOnly(entry)) return DosErrorAccessDenied;
 
     const int access = canWrite ? (canRead ? O_RDWR : O_WRONLY) : O_RDONLY;
     const int flags = access | noSurprises | (canWrite ? O_NOFOLLOW : 0);
@@ -117,7 +129,7 @@ DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRe
     }
     struct stat opened {};
     const bool seen = fstat(descriptor, &opened) == 0;
-    const bool swapped = checkFirst && (opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev);
+    const bool swapped = lookFirst && (opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev);
     if (!seen || !S_ISREG(opened.st_mode) || swapped || (canWrite && IsReadOnly(opened))) {
         close(descriptor);
         descriptor = -1;
