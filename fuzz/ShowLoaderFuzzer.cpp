@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FileBlock fileBlock;
     ShowImage& image = run->files.showImage;
-    LoadShowImage(run->dos, run->files, fileBlock, PathString("SHOW.SHW"));
+    LoadShowImage(run->dos, run->files, fileBlock, PathString("SHOW.SHW"), ShowAccess::ReadOnly);
     if (fileBlock.status != 0) {
         if (DosClose(run->dos, fileBlock.transfer.handle) != DosErrorInvalidHandle)
             fuzz::Violation("a failed load left the show open");

@@ -27,7 +27,7 @@ bool IsNameInDirectory(const PathString& name);
 inline constexpr DosStatus StatusNameOutsideDirectory = DosErrorPathNotFound;
 
 // Show traversal.
-bool OpenShow(Run& run, const PathString& name, FileBlock& fileBlock);
+bool OpenShow(Run& run, const PathString& name, FileBlock& fileBlock, ShowAccess access);
 bool CopyShowFiles(Run& run);
 bool CopySlide(Run& run, int position);
 bool InspectSlideFile(Run& run, FindBuffer& buffer, const PathString& name);

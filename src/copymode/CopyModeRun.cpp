@@ -29,7 +29,9 @@ void RunCopyMode(Run& run)
     if (last != '\\' && last != ':') settings.destination.Append('\\');
 
     Output& out = run.out;
-    if (!OpenShow(run, settings.showName, run.copy.showFileBlock)) {
+    // Only /U may write the show back, so only /U needs it open for writing.
+    const ShowAccess access = settings.switchU ? ShowAccess::ForUpdate : ShowAccess::ReadOnly;
+    if (!OpenShow(run, settings.showName, run.copy.showFileBlock, access)) {
         out.EndLine();
         out.Write("Couldn't open ");
         out.Write(settings.showName);
@@ -38,7 +40,15 @@ void RunCopyMode(Run& run)
         return;
     }
 
-    const bool copied = CopyShowFiles(run);
+    const bool walkedToTheEnd = CopyShowFiles(run);
+    // What the closing line reports must be on the disk before it is printed, so that a stick
+    // pulled out right after holds it.
+    const DosStatus flushed = DosFlushDisks(run.dos);
+    if (flushed != DosOk) {
+        ReportError(out, flushed);
+        run.copy.fileNotCopied = true;
+    }
+    const bool copied = walkedToTheEnd && !run.copy.fileNotCopied;
     out.EndLine();
     if (run.lists.missingList.count > 0 || run.lists.otherShowsList.count > 0) PrintReports(run);
     out.EndLine();

@@ -18,6 +18,10 @@ struct CopyState {
     FindBuffer sharedFindBuffer;
     FileBlock showFileBlock;
     FileBlock workFileBlock;
+    // A file that was found could not be copied (its target refused, its source not opened, its
+    // data not moved, its copy not committed, or the final flush failed): the copy in the
+    // destination is then not complete, even when the walk went on.
+    bool fileNotCopied = false;
 };
 
 }  // namespace reelpack

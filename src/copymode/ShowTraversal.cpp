@@ -3,11 +3,9 @@
 
 namespace reelpack {
 
-bool OpenShow(Run& run, const PathString& name, FileBlock& fileBlock)
+bool OpenShow(Run& run, const PathString& name, FileBlock& fileBlock, ShowAccess access)
 {
-    // Opened for reading and writing even without /U, a DOS habit kept: a read-only show cannot be
-    // loaded.
-    LoadShowImage(run.dos, run.files, fileBlock, name);
+    LoadShowImage(run.dos, run.files, fileBlock, name, access);
     if (fileBlock.status == DosOk) return true;
     AddNameOnce(run.lists.missingList, name.View());
     ReportError(run.out, fileBlock.status);

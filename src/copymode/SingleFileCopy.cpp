@@ -59,6 +59,7 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
                                                                          : DosCreate(run.dos, targetPath, copy.copyTarget.handle);
     if (created != DosOk) {
         ReportError(run.out, created);
+        copy.fileNotCopied = true;
         return true;
     }
     // The target is created before the source is opened, a DOS habit kept: a source that cannot
@@ -67,12 +68,14 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     if (opened != DosOk) {
         ReportError(run.out, opened);
         static_cast<void>(DosClose(run.dos, copy.copyTarget.handle));
+        copy.fileNotCopied = true;
         return true;
     }
     const DosStatus positioned = DosSeek(run.dos, copy.copySource.handle, 0);
     if (positioned != DosOk) {
         ReportError(run.out, positioned);
         CloseCopyPair(run, false);
+        copy.fileNotCopied = true;
         return true;
     }
     if (!TransferData(run, targetPath)) return false;
@@ -117,6 +120,7 @@ bool TransferData(Run& run, const PathString& target)
     ReportError(run.out, status);
     CloseCopyPair(run, false);
     static_cast<void>(DosDelete(run.dos, target));
+    copy.fileNotCopied = true;
     return false;
 }
 
@@ -126,7 +130,12 @@ void CloseCopyPair(Run& run, bool report)
     const DosStatus targetClosed = DosClose(run.dos, run.copy.copyTarget.handle);
     if (!report) return;
     if (sourceClosed != DosOk) ReportError(run.out, sourceClosed);
-    if (targetClosed != DosOk) ReportError(run.out, targetClosed);
+    // The target's close is what puts the copy under its name; a source that will not close has
+    // still been copied whole.
+    if (targetClosed != DosOk) {
+        ReportError(run.out, targetClosed);
+        run.copy.fileNotCopied = true;
+    }
 }
 
 }  // namespace reelpack

@@ -26,6 +26,9 @@ void AppendChartEntry(Run& run, CreateState& state, const ShowEntry& entry);
 // Saves the complete show and closes it. Returns false, with the failure reported and the partly
 // written file removed, when the save failed.
 bool FinishNewShow(Run& run, CreateState& state);
+// Puts the new show on the disk before it is announced; false (reported, the show removed) when
+// the disk will not take it.
+bool FlushNewShow(Run& run, const CreateState& state);
 
 // Writes CreateDirPath, a backslash and the new show's name: how every create-mode message names
 // the show.

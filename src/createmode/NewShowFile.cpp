@@ -47,4 +47,15 @@ bool FinishNewShow(Run& run, CreateState& state)
     return false;
 }
 
+bool FlushNewShow(Run& run, const CreateState& state)
+{
+    // "Created" is a promise that the show is on the disk; one that cannot be put there is taken
+    // back like one whose save failed.
+    const DosStatus flushed = DosFlushDisks(run.dos);
+    if (flushed == DosOk) return true;
+    ReportError(run.out, flushed);
+    RemoveNewShow(run, state);
+    return false;
+}
+
 }  // namespace reelpack

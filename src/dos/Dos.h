@@ -153,6 +153,11 @@ DosStatus DosFindFirst(DosServices& dos, const PathString& pattern, FindBuffer& 
 
 DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target);
 
+// Puts everything the run has written so far on the disk, as a program does before it reports
+// that a copy is done: a stick pulled out after that holds what the report claims. Fails with the
+// status of the first disk that could not be flushed.
+DosStatus DosFlushDisks(DosServices& dos);
+
 std::uint32_t MulWords(std::uint16_t a, std::uint16_t b);
 
 // True when the two paths (as DosChangeDirectory takes them) both lead to existing directories that

@@ -31,11 +31,13 @@ bool IsFreeSlot(ShowImage& image, int slot) { return image.Slot(slot).Name().Emp
 
 }  // namespace
 
-void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name)
+void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name,
+                   ShowAccess access)
 {
-    // Always for writing as well, since copy mode may write the show back; a read-only show
-    // therefore cannot be loaded at all, as in DOS.
-    if (!OpenPackageFile(dos, name, fileBlock, DosOpenReadWrite)) return;
+    // A show that is only read opens for reading only, so that shows kept on read-only media or
+    // marked read-only can still be verified and copied; only an update needs write access.
+    const std::uint8_t mode = access == ShowAccess::ForUpdate ? DosOpenReadWrite : DosOpenRead;
+    if (!OpenPackageFile(dos, name, fileBlock, mode)) return;
     if (!CheckFileTag(dos, files.olderLayout, fileBlock, KindShow)) return;
     if (!ReadBlocks(dos, fileBlock, files.showImage.bytes.data(), ShowImage::blockCount, 0)) {
         DosClose(dos, fileBlock.transfer.handle);

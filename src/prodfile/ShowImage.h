@@ -107,9 +107,17 @@ struct PackageFiles {
     Text40 newShowDescription;
 };
 
-// Opens `name` for reading and writing, checks the "SHOW" tag and reads the fixed part into the
-// image. On status 0 the file stays open in `fileBlock`; otherwise it is closed.
-void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name);
+// How a show is opened: only to be read, or for an update that may write its fixed part back.
+enum class ShowAccess : std::uint8_t {
+    ReadOnly,
+    ForUpdate,
+};
+
+// Opens `name` (for reading only, or for reading and writing when it is for update), checks the
+// "SHOW" tag and reads the fixed part into the image. On status 0 the file stays open in
+// `fileBlock`; otherwise it is closed.
+void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name,
+                   ShowAccess access);
 // Writes the image over the fixed part and closes the file; status is that of the write.
 void SaveShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock);
 // Creates (or empties) `name`, builds a fresh image and writes it. The file stays open whenever it

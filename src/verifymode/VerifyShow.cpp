@@ -7,7 +7,7 @@ namespace reelpack {
 void VerifyShow(Run& run, const PathString& showName)
 {
     FileBlock& showFile = run.copy.showFileBlock;
-    if (!OpenShow(run, showName, showFile)) return;
+    if (!OpenShow(run, showName, showFile, ShowAccess::ReadOnly)) return;
 
     if (run.settings.switchS) {
         run.out.EndLine();

@@ -69,7 +69,7 @@ TEST_F(CopyFault, AWriteProtectedDiskRefusesEachFileAndCopyingGoesOn)
                                                            refused,
                                                            "",
                                                            "",
-                                                           "This slide show was copied:",
+                                                           "Not all files were copied from this slide show :",
                                                            "",
                                                            "      Q1.SHW",
                                                            "",

@@ -83,7 +83,7 @@ TEST_F(CopyModeReport, NothingMissingGivesTwoEmptyLinesBeforeTheClosing)
     WriteShow("Q1.SHW", ShowOf({PaddedName("A.CHT")}));
     WriteSource("A.CHT", ChartOf("A", 1));
     std::vector<std::string> lines{"", "Copying A.CHT to A:\\OUT\\A.CHT", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", ""};
-    for (const std::string& line : CopiedClosing("Q1.SHW")) lines.push_back(line);
+    for (const std::string& line : ClosingLines("Q1.SHW")) lines.push_back(line);
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), Expected(lines));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
 }
@@ -146,7 +146,7 @@ TEST_F(CopyModeReport, ManyMissingFilesAreCountedInTheHeading)
     lines.insert(lines.end(), {"", "The following 30 files were not found:", ""});
     for (int i = 1; i <= 30; ++i) lines.push_back("     M" + std::to_string(i) + ".PIC");
     lines.emplace_back("");
-    for (const std::string& line : CopiedClosing("Q1.SHW")) lines.push_back(line);
+    for (const std::string& line : ClosingLines("Q1.SHW")) lines.push_back(line);
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected(lines));
 }
 
@@ -157,7 +157,6 @@ TEST_F(CopyModeReport, ShowThatCannotBeLoaded)
         const char* what;
         bool present;
         ShowSpec show;
-        bool readOnly;
         std::string message;
     };
     ShowSpec untagged = ShowOf({PaddedName("A.CHT")});
@@ -165,18 +164,14 @@ TEST_F(CopyModeReport, ShowThatCannotBeLoaded)
     ShowSpec short8191 = ShowOf({PaddedName("A.CHT")});
     short8191.cutTo = 8191;
     const std::vector<Case> cases = {
-        {"missing", false, ShowOf({}), false, "File not found."},
-        {"without the tag", true, untagged, false, "Error code: " + std::string(13, ' ') + "9"},
-        {"of 8191 bytes", true, short8191, false, "Slide Show not completely transferred."},
-        {"read-only", true, ShowOf({PaddedName("A.CHT")}), true, "Can't access file."},
+        {"missing", false, ShowOf({}), "File not found."},
+        {"without the tag", true, untagged, "Error code: " + std::string(13, ' ') + "9"},
+        {"of 8191 bytes", true, short8191, "Slide Show not completely transferred."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(Source("Q1.SHW"));
-        if (c.present) {
-            WriteShow("Q1.SHW", c.show);
-            if (c.readOnly) MakeReadOnly(Source("Q1.SHW"));
-        }
+        if (c.present) WriteShow("Q1.SHW", c.show);
         WriteSource("A.CHT", ChartOf("A", 1));
         for (const char* switchWord : {"/S", "/U"}) {
             SCOPED_TRACE(switchWord);
@@ -184,9 +179,21 @@ TEST_F(CopyModeReport, ShowThatCannotBeLoaded)
                       Expected({c.message, "", "Couldn't open Q1.SHW", ""}));
             EXPECT_TRUE(std::filesystem::is_empty(tree.Path("a/out")));
         }
-        if (c.readOnly) std::filesystem::permissions(Source("Q1.SHW"), std::filesystem::perms::owner_write,
-                                                     std::filesystem::perm_options::add);
     }
+}
+
+// A show that is only read opens for reading only, so a read-only show is copied; only /U, which
+// may write it back, needs it writable, and is refused as before.
+TEST_F(CopyModeReport, ReadOnlyShowIsCopiedAndRefusedOnlyForAnUpdate)
+{
+    WriteShow("Q1.SHW", ShowOf({PaddedName("A.CHT")}));
+    WriteSource("A.CHT", ChartOf("A", 1));
+    MakeReadOnly(Source("Q1.SHW"));
+    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}), Expected({"Can't access file.", "", "Couldn't open Q1.SHW", ""}));
+    EXPECT_TRUE(std::filesystem::is_empty(tree.Path("a/out")));
+    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
+    EXPECT_EQ(ReadFileBytes(Target("Q1.SHW")), ReadFileBytes(Source("Q1.SHW")));
+    EXPECT_TRUE(std::filesystem::exists(Target("A.CHT")));
 }
 
 TEST_F(CopyModeReport, DestinationAtARootIsUsedAsItIs)
@@ -194,7 +201,7 @@ TEST_F(CopyModeReport, DestinationAtARootIsUsedAsItIs)
     WriteShow("Q1.SHW", ShowOf({PaddedName("A.CHT")}));
     WriteSource("A.CHT", ChartOf("A", 1));
     std::vector<std::string> lines{"", "Copying A.CHT to A:\\A.CHT", "Copying Q1.SHW to A:\\Q1.SHW", ""};
-    for (const std::string& line : CopiedClosing("Q1.SHW")) lines.push_back(line);
+    for (const std::string& line : ClosingLines("Q1.SHW")) lines.push_back(line);
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\", "/S"}), Expected(lines));
     EXPECT_TRUE(Exists(tree.Path("a/A.CHT")));
 }

@@ -120,7 +120,7 @@ TEST_F(CopySafety, ATargetTooLongForAPathIsRefusedWhole)
                   "Path not found.",
                   "",
                   "",
-                  "This slide show was copied:",
+                  "Not all files were copied from this slide show :",
                   "",
                   "      LONGNAMEOFSHOW.SHW",
                   "",

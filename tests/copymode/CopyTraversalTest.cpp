@@ -14,12 +14,13 @@ namespace {
 
 class CopyTraversal : public CopyTree {
 protected:
-    // The lines of a /S run to A:\OUT whose copy was complete.
-    static std::string CopiedWith(const std::vector<std::string>& progress, const std::string& showName = "Q1.SHW")
+    // The lines of a /S run to A:\OUT whose copy was complete, or not.
+    static std::string CopiedWith(const std::vector<std::string>& progress, const std::string& showName = "Q1.SHW",
+                                  Completeness completeness = Completeness::Complete)
     {
         std::vector<std::string> lines{""};
         lines.insert(lines.end(), progress.begin(), progress.end());
-        for (const std::string& line : CopiedClosing(showName)) lines.push_back(line);
+        for (const std::string& line : ClosingLines(showName, completeness)) lines.push_back(line);
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(progress.size() + 1), "");
         return Expected(lines);
     }
@@ -168,7 +169,8 @@ TEST_F(CopyTraversal, ASlideThatIsADirectoryLeavesAnEmptyTargetAndCopyingGoesOn)
                                                            "Can't access file.",
                                                            "Copying AFTER.PIC to A:\\OUT\\AFTER.PIC",
                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                       },
+                                                       "Q1.SHW", Completeness::Incomplete));
     ASSERT_TRUE(std::filesystem::is_regular_file(Target("OLD.CHT")));
     EXPECT_EQ(std::filesystem::file_size(Target("OLD.CHT")), 0u);
     EXPECT_TRUE(Exists(Target("AFTER.PIC")));

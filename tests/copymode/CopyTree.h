@@ -93,10 +93,16 @@ protected:
     // The whole standard output of a run: the banner, then these lines.
     static std::string Expected(const std::vector<std::string>& lines) { return BannerLines() + Lines(lines); }
 
-    // The closing lines of a run whose copy was complete.
-    static std::vector<std::string> CopiedClosing(const std::string& showName)
+    enum class Completeness { Complete, Incomplete };
+
+    // The closing lines of a run whose copy was complete, or not.
+    static std::vector<std::string> ClosingLines(const std::string& showName,
+                                                 Completeness completeness = Completeness::Complete)
     {
-        return {"", "This slide show was copied:", "", "      " + showName, ""};
+        return {"",
+                completeness == Completeness::Complete ? "This slide show was copied:"
+                                                       : "Not all files were copied from this slide show :",
+                "", "      " + showName, ""};
     }
 
     TempTree tree;

@@ -67,8 +67,9 @@ TEST(CreateModeInProcess, FailedSaveRemovesTheShow)
     ASSERT_TRUE(CreateNewShow(*run, state));
     AddAllCharts(*run, state);
     EXPECT_EQ(WordAt(Bytes(run->files.showImage.bytes.begin(), run->files.showImage.bytes.end()), 4), 1);
-    ASSERT_TRUE(Exists(tree.Path("c/shows/NEWSHOW.SHW")));
+    // The close behind the mode's back commits the show so far under its name.
     ASSERT_EQ(DosClose(run->dos, state.newShowBlock.transfer.handle), DosOk);
+    ASSERT_TRUE(Exists(tree.Path("c/shows/NEWSHOW.SHW")));
 
     EXPECT_FALSE(FinishNewShow(*run, state));
     EXPECT_EQ(run->out.Collected(), Lines({ErrorCodeLine(6)}));

@@ -22,6 +22,18 @@ inline std::string FoundNameOf(const FindBuffer& buffer)
     return std::string(textAt<12>(buffer.bytes, FindBuffer::nameOffset).View());
 }
 
+// The file a handle is writing: a new or replaced file is written under a temporary name beside
+// its own and appears under that name only when it is closed. Empty when the directory holds no
+// such file.
+inline std::filesystem::path FileBeingWritten(const std::filesystem::path& directory)
+{
+    std::filesystem::path found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().filename().string().starts_with(".reelpack-")) found = entry.path();
+    }
+    return found;
+}
+
 class DosTest : public ::testing::Test {
 protected:
     TempTree tree;

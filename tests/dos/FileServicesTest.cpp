@@ -247,7 +247,7 @@ TEST_F(FileServicesTest, CopyFileTimeGivesTheTargetTheSourceTimeToTheNanosecond)
     ASSERT_EQ(DosOpen(dos, PathString("SOURCE.CHT"), DosOpenRead, in), DosOk);
     ASSERT_EQ(DosCreate(dos, PathString("TARGET.CHT"), out), DosOk);
     struct stat before {};
-    ASSERT_EQ(stat(tree.Path("c/TARGET.CHT").c_str(), &before), 0);
+    ASSERT_EQ(stat(FileBeingWritten(tree.Path("c")).c_str(), &before), 0);
     EXPECT_EQ(DosCopyFileTime(dos, in, out), DosOk);
     // DOS keeps a time that was set through later writes until the file is closed.
     std::uint8_t bytes[] = {'x'};

@@ -159,7 +159,7 @@ TEST_F(HandleBuffersTest, HeldWritesAreOnTheDiskWhenTheRunEndsOrTheHandleIsUsedO
         } else if (then == "time") {
             ASSERT_EQ(DosCopyFileTime(dos, handle, handle), DosOk);
         }
-        const Bytes onDisk = ReadFileBytes(tree.Path("c") / c.name);
+        const Bytes onDisk = ReadFileBytes(FileBeingWritten(tree.Path("c")));
         EXPECT_EQ(onDisk.size(), written);
         EXPECT_TRUE(std::equal(onDisk.begin(), onDisk.end(), contents.begin()));
         EXPECT_EQ(DosClose(dos, handle), DosOk);
@@ -205,10 +205,11 @@ TEST_F(HandleBuffersTest, TheWriteThatFillsTheDiskIsShortEvenAfterHeldWrites)
     }
     EXPECT_EQ(status, DosErrorShortTransfer);
     EXPECT_LT(done, 1024);
-    EXPECT_EQ(fs::file_size(disk->MountPoint() / "FILL.DAT"), reported);
+    EXPECT_EQ(fs::file_size(FileBeingWritten(disk->MountPoint())), reported);
+    // A file whose write fell short is not committed: its close leaves nothing under the name.
     EXPECT_EQ(DosClose(dos, handle), DosOk);
-    EXPECT_EQ(fs::file_size(disk->MountPoint() / "FILL.DAT"), reported);
-    EXPECT_EQ(DosDelete(dos, PathString("A:\\FILL.DAT")), DosOk);
+    EXPECT_TRUE(FileBeingWritten(disk->MountPoint()).empty());
+    EXPECT_EQ(DosDelete(dos, PathString("A:\\FILL.DAT")), DosErrorFileNotFound);
 }
 
 }  // namespace

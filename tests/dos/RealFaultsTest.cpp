@@ -93,9 +93,11 @@ TEST_F(RealFaultsTest, AFullDiskGivesAShortWrite)
     EXPECT_EQ(DosWrite(dos, block), DosErrorShortTransfer);
     EXPECT_EQ(block.done, 0);
     EXPECT_EQ(dos.pendingCriticalError, 0);
+    EXPECT_EQ(fs::file_size(FileBeingWritten(floppy->MountPoint())), written);
+    // The short write abandons the file: the close leaves nothing under the name.
     EXPECT_EQ(DosClose(dos, handle), DosOk);
-    EXPECT_EQ(fs::file_size(floppy->MountPoint() / "BIG.DAT"), written);
-    EXPECT_EQ(DosDelete(dos, PathString("A:\\BIG.DAT")), DosOk);
+    EXPECT_TRUE(FileBeingWritten(floppy->MountPoint()).empty());
+    EXPECT_EQ(DosDelete(dos, PathString("A:\\BIG.DAT")), DosErrorFileNotFound);
 }
 
 }  // namespace

@@ -212,20 +212,25 @@ TEST_F(ShowFileTest, LoadFailures)
         SCOPED_TRACE(c.label);
         tree.Write("Q1.SHW", c.contents);
         FileBlock fileBlock;
-        LoadShowImage(dos, files, fileBlock, PathString("Q1.SHW"));
+        LoadShowImage(dos, files, fileBlock, PathString("Q1.SHW"), ShowAccess::ReadOnly);
         EXPECT_EQ(fileBlock.status, c.status);
         EXPECT_TRUE(IsClosed(fileBlock));
     }
 
     FileBlock missing;
-    LoadShowImage(dos, files, missing, PathString("NONE.SHW"));
+    LoadShowImage(dos, files, missing, PathString("NONE.SHW"), ShowAccess::ReadOnly);
     EXPECT_EQ(missing.status, DosErrorFileNotFound);
 
-    // The show is always opened for writing, so a read-only show cannot even be read.
+    // A read-only show loads to be read, and is refused only when it is to be updated.
     MakeReadOnly(tree.Write("RO.SHW", ShowBytes({})));
-    FileBlock readOnly;
-    LoadShowImage(dos, files, readOnly, PathString("RO.SHW"));
-    EXPECT_EQ(readOnly.status, DosErrorAccessDenied);
+    FileBlock forUpdate;
+    LoadShowImage(dos, files, forUpdate, PathString("RO.SHW"), ShowAccess::ForUpdate);
+    EXPECT_EQ(forUpdate.status, DosErrorAccessDenied);
+    EXPECT_TRUE(IsClosed(forUpdate));
+    FileBlock toRead;
+    LoadShowImage(dos, files, toRead, PathString("RO.SHW"), ShowAccess::ReadOnly);
+    EXPECT_EQ(toRead.status, DosOk);
+    EXPECT_EQ(DosClose(dos, toRead.transfer.handle), DosOk);
 }
 
 TEST_F(ShowFileTest, LoadAndSaveTouchOnlyTheFixedPart)
@@ -238,7 +243,7 @@ TEST_F(ShowFileTest, LoadAndSaveTouchOnlyTheFixedPart)
     tree.Write("Q1.SHW", original);
 
     FileBlock fileBlock;
-    LoadShowImage(dos, files, fileBlock, PathString("Q1.SHW"));
+    LoadShowImage(dos, files, fileBlock, PathString("Q1.SHW"), ShowAccess::ForUpdate);
     ASSERT_EQ(fileBlock.status, DosOk);
     ShowImage& image = files.showImage;
     EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), original.begin()));

@@ -165,7 +165,7 @@ TEST_F(HostileTree, SymbolicLinksAreReadThroughAndNeverWrittenThrough)
                           "Can't access file.", "Copying DANGLE.PIC to A:\\OUT\\DANGLE.PIC", "File not found.",
                           "Copying LOOP.PIC to A:\\OUT\\LOOP.PIC", "File not found.", "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
                           "", "The following 2 files were not found:", "", "     DANGLE.PIC", "     LOOP.PIC", "", ""},
-                         CopyEnd(true))));
+                         CopyEnd(false))));
     EXPECT_TRUE(fs::is_symlink(out / "ONE.PIC"));
     EXPECT_EQ(ReadFileBytes(out / "LINKED.PIC"), ReadFileBytes(outside / "REAL.PIC"));
     EXPECT_FALSE(fs::is_symlink(out / "LINKED.PIC"));
@@ -207,7 +207,7 @@ TEST_F(HostileTree, ATargetThatIsTheSourceUnderAnotherNameIsRefusedAndKeepsItsBy
               Lines(Join({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Can't access file.",
                           "Copying TWO.PIC to A:\\OUT\\TWO.PIC", "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
                           "Can't access file.", "", ""},
-                         CopyEnd(true))));
+                         CopyEnd(false))));
     EXPECT_EQ(ReadFileBytes(source / "ONE.PIC"), PatternBytes(1500, 1));
     EXPECT_EQ(ReadFileBytes(out / "TWO.PIC"), PatternBytes(700, 2));
 }
@@ -239,7 +239,7 @@ TEST_F(HostileTree, DirectoriesAndFifosInPlaceOfPackageFilesAreRefusedWithoutBlo
                           "Can't access file.", "Copying PIPE.CHT to A:\\OUT\\PIPE.CHT", "Can't access file.",
                           "Copying PIPE.PIC to A:\\OUT\\PIPE.PIC", "Can't access file.",
                           "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Copying Q3.SHW to A:\\OUT\\Q3.SHW", "", ""},
-                         CopyEnd(true, "Q3.SHW"))));
+                         CopyEnd(false, "Q3.SHW"))));
     EXPECT_EQ(ReadFileBytes(out / "ONE.PIC"), ReadFileBytes(source / "ONE.PIC"));
 
     EXPECT_EQ(RunChecked({"VERIFY", "C:\\SHOWS"}),
@@ -273,7 +273,7 @@ TEST_F(HostileTree, FilesTheUserMayNotReadAreReportedAndSkipped)
               Lines(Join({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Can't access file.", "Can't access file.",
                           "Copying MAP.CHT to A:\\OUT\\MAP.CHT", "Can't access file.",
                           "Copying TWO.PIC to A:\\OUT\\TWO.PIC", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", "", ""},
-                         CopyEnd(true))));
+                         CopyEnd(false))));
     EXPECT_EQ(fs::file_size(out / "ONE.PIC"), 0u);
     EXPECT_EQ(ReadFileBytes(out / "TWO.PIC"), ReadFileBytes(source / "TWO.PIC"));
     EXPECT_EQ(RunChecked({"C:\\SHOWS\\Q2", "A:\\OUT", "/S"}, Nobody),

@@ -55,7 +55,8 @@ protected:
     TreeSnapshot before;
 };
 
-TEST_F(WriteProtectedSource, CopyReportsTheProtectedDiskAndCopiesNothing)
+// An update (/U) needs the show writable, so on a write-protected disk it cannot even begin.
+TEST_F(WriteProtectedSource, AnUpdateReportsTheProtectedDiskAndCopiesNothing)
 {
     const BinaryResult result = Run({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"});
     ASSERT_FALSE(result.timedOut);
@@ -65,13 +66,26 @@ TEST_F(WriteProtectedSource, CopyReportsTheProtectedDiskAndCopiesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
-TEST_F(WriteProtectedSource, VerifyListsTheShowAsMissing)
+// A show that is only read opens for reading only: an archive on read-only media is copied whole.
+TEST_F(WriteProtectedSource, APlainCopyTakesEverything)
+{
+    const BinaryResult result = Run({"C:\\SHOWS\\Q1", "A:\\OUT"});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, Printed({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
+    ExpectUnchanged(before, SnapshotTree(source));
+    for (const char* name : {"Q1.SHW", "ONE.PIC", "MAP.CHT", "SYM.SYM"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFileBytes(out / name), ReadFileBytes(source / name));
+    }
+}
+
+TEST_F(WriteProtectedSource, VerifyChecksTheShowsThere)
 {
     const BinaryResult result = Run({"VERIFY", "C:\\SHOWS"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Printed({"Disk is write protected.", "", "The following file was not found:", "",
-                                   "     Q1.SHW", ""}));
+    EXPECT_EQ(result.out, Printed({"", "This directory is complete."}));
     ExpectUnchanged(before, SnapshotTree(source));
 }
 

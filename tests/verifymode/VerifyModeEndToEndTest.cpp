@@ -200,20 +200,21 @@ TEST_F(VerifyModeEndToEnd, ShowsThatCannotBeLoadedAreListedAsMissing)
     tree.Write("a/BAD.SHW", ShowBytes(wrongTag));
     tree.Dir("a/DIR.SHW");
     WriteShow("a/GOOD.SHW", {"X.CHT"});
-    WriteShow("a/RO.SHW", {"X.CHT"});
+    // A read-only show is only read here, so it loads like any other.
+    WriteShow("a/RO.SHW", {"X.CHT", "Y.CHT"});
     MakeReadOnly(tree.Path("a/RO.SHW"));
     ShowSpec cut;
     cut.cutTo = 100;
     tree.Write("a/SHORT.SHW", ShowBytes(cut));
     WriteChart("a/X.CHT", 1);
+    WriteChart("a/Y.CHT", 1);
 
     const std::vector<std::string> report{
         "",
-        "The following 4 files were not found:",
+        "The following 3 files were not found:",
         "",
         "     BAD.SHW",
         "     DIR.SHW",
-        "     RO.SHW",
         "     SHORT.SHW",
         "",
     };
@@ -225,13 +226,16 @@ TEST_F(VerifyModeEndToEnd, ShowsThatCannotBeLoadedAreListedAsMissing)
         "",
         "Verifying X.CHT          Okay.",
         "",
-        "Can't access file.",
+        "",
+        "In RO.SHW:",
+        "",
+        "Verifying Y.CHT          Okay.",
+        "",
         "Slide Show not completely transferred.",
     };
     withSwitch.insert(withSwitch.end(), report.begin(), report.end());
     std::vector<std::string> withoutSwitch{
         "Error code:              9",
-        "Can't access file.",
         "Can't access file.",
         "Slide Show not completely transferred.",
     };

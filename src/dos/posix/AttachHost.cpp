@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/Dos.h"
+#include "dos/posix/Confinement.h"
 #include "dos/posix/DosNames.h"
 #include "dos/posix/HostState.h"
 #include "dos/posix/PathResolution.h"
@@ -136,6 +137,7 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
         return false;
     }
     host.drives[*startDrive].currentDirectory = dosNames;
+    OpenDriveRoots(host);
     tzset();
     return true;
 }

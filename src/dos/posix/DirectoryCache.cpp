@@ -257,7 +257,7 @@ void DirectoryCache::BeginChange(const std::string& directory, const struct stat
     if (found != views_.end()) found->second.trustedForChange = valid;
 }
 
-void DirectoryCache::EndChange(const std::string& directory, bool created, std::string_view dosName,
+void DirectoryCache::EndChange(const std::string& directory, ChangeKind kind, std::string_view dosName,
                                std::string_view hostName)
 {
     struct stat info {};
@@ -285,6 +285,7 @@ void DirectoryCache::EndChange(const std::string& directory, bool created, std::
     // view holds plus this one change; its new stamp is taken as the view's own.
     view.trustedForChange = false;
     view.modified = info.st_mtim;
+    if (kind == ChangeKind::Hidden) return;
     std::vector<ListedEntry>& entries = view.listing.entries_;
     NameKey key;
     if (!KeyOf(dosName, key)) {
@@ -293,7 +294,7 @@ void DirectoryCache::EndChange(const std::string& directory, bool created, std::
     }
     const auto position = std::lower_bound(entries.begin(), entries.end(), key, NameBefore);
     const bool listed = position != entries.end() && position->name == key;
-    if (created) {
+    if (kind == ChangeKind::Created) {
         std::optional<ListedEntry> entry = ListedEntryOf(hostName);
         if (entry) entry->SetKind(ListedKind::RegularFile);
         if (!entry || entry->name != key) {
@@ -317,12 +318,17 @@ void DirectoryCache::EndChange(const std::string& directory, bool created, std::
 
 void DirectoryCache::EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName)
 {
-    EndChange(directory, true, dosName, hostName);
+    EndChange(directory, ChangeKind::Created, dosName, hostName);
 }
 
 void DirectoryCache::EndDelete(const std::string& directory, std::string_view dosName)
 {
-    EndChange(directory, false, dosName, {});
+    EndChange(directory, ChangeKind::Deleted, dosName, {});
+}
+
+void DirectoryCache::EndHiddenChange(const std::string& directory)
+{
+    EndChange(directory, ChangeKind::Hidden, {}, {});
 }
 
 }  // namespace reelpack::posix

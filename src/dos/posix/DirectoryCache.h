@@ -70,6 +70,9 @@ public:
     // The program creates only regular files, and the view records the new entry as one.
     void EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName);
     void EndDelete(const std::string& directory, std::string_view dosName);
+    // A change that no DOS name shows: a temporary file made or removed, a file renamed over its
+    // own name.
+    void EndHiddenChange(const std::string& directory);
 
     // How many times a host directory was read in full; for checks of the cache itself.
     std::size_t DirectoryReads() const { return directoryReads_; }
@@ -90,7 +93,8 @@ private:
 
     View* ValidView(const std::string& directory, int& hostError, const struct stat* current);
     View* Rebuild(const std::string& directory, int& hostError);
-    void EndChange(const std::string& directory, bool created, std::string_view dosName, std::string_view hostName);
+    enum class ChangeKind : std::uint8_t { Created, Deleted, Hidden };
+    void EndChange(const std::string& directory, ChangeKind kind, std::string_view dosName, std::string_view hostName);
     void NoteStampsOfOwnChange(dev_t device, const timespec& before, const timespec& after);
     bool StampsFinely(dev_t device) const;
     void MakeRoomFor(std::size_t entries, const std::string& keep);

@@ -10,12 +10,15 @@
 #include <utility>
 
 #include "dos/Dos.h"
+#include "dos/posix/Confinement.h"
+#include "dos/posix/Descriptor.h"
 #include "dos/posix/DosNames.h"
 #include "dos/posix/HandleBuffers.h"
 #include "dos/posix/Handles.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/HostState.h"
 #include "dos/posix/PathResolution.h"
+#include "dos/posix/WholeFiles.h"
 
 namespace reelpack {
 
@@ -76,72 +79,140 @@ DosStatus FindEntry(DosServices& dos, const PathString& name, bool creating, Fou
     return DosOk;
 }
 
-std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, int descriptor, bool canRead, bool canWrite)
+std::uint16_t KeepOpen(HostState& host, std::uint16_t handle, OpenFile&& file)
 {
-    OpenFile file;
-    file.descriptor = descriptor;
-    file.canRead = canRead;
-    file.canWrite = canWrite;
     host.handles[handle - firstFileHandle] = std::move(file);
     return handle;
 }
 
-// The entry about to be opened, looked at before the open: a regular file, not written through a
-// symbolic link, not read-only when it is to be written. `entry` is what the host says it is.
-DosStatus CheckBeforeOpen(DosServices& dos, const std::string& hostPath, bool canWrite, const KnownEntry& known,
-                          struct stat& entry)
+// The entry about to be opened for reading, looked at before the open: a regular file, reached
+// through a symbolic link if need be. `entry` is what the host says it is.
+DosStatus CheckBeforeRead(DosServices& dos, const std::string& hostPath, const KnownEntry& known, struct stat& entry)
 {
     if (known.info) {
         entry = *known.info;
     } else if (lstat(hostPath.c_str(), &entry) != 0) {
         return StatusForHostError(dos, errno, HostActivity::Other);
     }
-    if (S_ISLNK(entry.st_mode)) {
-        if (canWrite) return DosErrorAccessDenied;
-        if (stat(hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
+    if (S_ISLNK(entry.st_mode) && stat(hostPath.c_str(), &entry) != 0) {
+        return StatusForHostError(dos, errno, HostActivity::Other);
     }
-    if (!S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
-    if (canWrite && IsReadOnly(entry)) return DosErrorAccessDenied;
-    return DosOk;
+    return S_ISREG(entry.st_mode) ? DosOk : DosErrorAccessDenied;
 }
 
-// Opens an existing regular file. Only a plain file is opened at all: a directory, FIFO, socket
-// or device is refused before the open, so that opening never blocks and never has the side
-// effects a device open can have; the descriptor is checked again after the open in case the
-// entry was swapped in between. Writing never goes through a symbolic link, which could lead out
-// of the mapped drives. An open for reading of what an up-to-date listing shows as a regular file
-// is not looked at before: the check after the open refuses anything else all the same.
-DosStatus OpenExisting(DosServices& dos, const std::string& hostPath, bool canRead, bool canWrite, bool truncate,
-                       int& descriptor, const KnownEntry& known = {}, timespec* modifiedAtOpen = nullptr)
+// Opens an existing regular file for reading. Only a plain file is opened at all: a directory,
+// FIFO, socket or device is refused before the open, so that opening never blocks and never has
+// the side effects a device open can have; the descriptor is checked again after the open in case
+// the entry was swapped in between. What an up-to-date listing shows as a regular file is not
+// looked at before: the check after the open refuses anything else all the same.
+DosStatus OpenForReading(DosServices& dos, const std::string& hostPath, const KnownEntry& known, int& descriptor,
+                         timespec& modifiedAtOpen)
 {
-    const bool lookFirst = known.info || canWrite || !known.listedAsRegularFile;
+    const bool lookFirst = known.info || !known.listedAsRegularFile;
     struct stat entry {};
     if (lookFirst) {
-        const DosStatus looked = CheckBeforeOpen(dos, hostPath, canWrite, known, entry);
+        const DosStatus looked = CheckBeforeRead(dos, hostPath, known, entry);
         if (looked != DosOk) return looked;
     }
-
-    const int access = canWrite ? (canRead ? O_RDWR : O_WRONLY) : O_RDONLY;
-    const int flags = access | noSurprises | (canWrite ? O_NOFOLLOW : 0);
-    descriptor = open(hostPath.c_str(), flags);
-    if (descriptor < 0) {
-        return StatusForHostError(dos, errno, canWrite ? HostActivity::Other : HostActivity::Reading);
-    }
+    descriptor = open(hostPath.c_str(), O_RDONLY | noSurprises);
+    if (descriptor < 0) return StatusForHostError(dos, errno, HostActivity::Reading);
     struct stat opened {};
     const bool seen = fstat(descriptor, &opened) == 0;
     const bool swapped = lookFirst && (opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev);
-    if (!seen || !S_ISREG(opened.st_mode) || swapped || (canWrite && IsReadOnly(opened))) {
+    if (!seen || !S_ISREG(opened.st_mode) || swapped) {
         close(descriptor);
         descriptor = -1;
         return DosErrorAccessDenied;
     }
-    if (modifiedAtOpen != nullptr) *modifiedAtOpen = opened.st_mtim;
-    if (truncate && ftruncate(descriptor, 0) != 0) {
-        const DosStatus status = StatusForHostError(dos, errno, HostActivity::Writing);
+    modifiedAtOpen = opened.st_mtim;
+    return DosOk;
+}
+
+// An existing entry that is to be written, looked at where it stands without following a link:
+// only a regular file that is not read-only may be. Writing never goes through a symbolic link,
+// which could lead out of the mapped drives.
+DosStatus CheckWritableEntry(DosServices& dos, int directory, const std::string& hostName, struct stat& entry)
+{
+    if (fstatat(directory, hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        return StatusForHostError(dos, errno, HostActivity::Other);
+    }
+    return S_ISREG(entry.st_mode) && !IsReadOnly(entry) ? DosOk : DosErrorAccessDenied;
+}
+
+// Opens the existing file itself for writing, relative to its directory, and checks that it is
+// still the regular file that was looked at.
+DosStatus OpenInPlace(DosServices& dos, const OpenFile& file, bool canRead, const struct stat& entry, int& descriptor)
+{
+    const int access = canRead ? O_RDWR : O_WRONLY;
+    descriptor = RetryAfterSignal(
+        [&] { return openat(file.directory.Get(), file.hostName.c_str(), access | noSurprises | O_NOFOLLOW); });
+    if (descriptor < 0) {
+        const int hostError = errno;
+        return hostError == ELOOP ? DosErrorAccessDenied : StatusForHostError(dos, hostError, HostActivity::Other);
+    }
+    struct stat opened {};
+    if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || IsReadOnly(opened) ||
+        opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev) {
         close(descriptor);
         descriptor = -1;
+        return DosErrorAccessDenied;
+    }
+    return DosOk;
+}
+
+// What a handle that writes is opened for: an update of an existing file (DOS's open for
+// writing), or new content from nothing (DOS's create).
+enum class WriteOpening : std::uint8_t { Update, Create };
+
+// Prepares a handle that can write: its directory, opened beneath the drive's root and held, and
+// its descriptor. An update opens the file itself and replaces it on its first write; a create
+// starts a temporary file at once.
+DosStatus OpenForWriting(DosServices& dos, const FoundEntry& found, WriteOpening opening, bool canRead, OpenFile& file)
+{
+    DosStatus status = OpenDirectoryForWriting(dos, found.location.directory, file.directory);
+    if (status != DosOk) return status;
+    file.device = found.location.directory.hostInfo.st_dev;
+    file.directoryPath = found.location.directory.hostPath;
+    file.dosName = found.dosName;
+    file.hostName = found.hostName.value_or(found.dosName);
+    file.canRead = canRead;
+    file.canWrite = true;
+
+    struct stat existing {};
+    bool exists = false;
+    if (found.hostName) {
+        status = CheckWritableEntry(dos, file.directory.Get(), file.hostName, existing);
+        // An entry that went since the look-up is a name to create like any other.
+        if (status == DosErrorFileNotFound && opening == WriteOpening::Create) {
+            status = DosOk;
+        } else if (status != DosOk) {
+            return status;
+        } else {
+            exists = true;
+        }
+    }
+    if (opening == WriteOpening::Update) {
+        status = OpenInPlace(dos, file, canRead, existing, file.descriptor);
+        if (status == DosOk) file.writeTarget = WriteTarget::ReplaceOnWrite;
         return status;
     }
+
+    file.nameIsNew = !exists;
+    const int refused = CreateTemporaryFile(*dos.host, file, exists ? &existing : nullptr, file.descriptor);
+    if (refused == 0) {
+        file.writeTarget = WriteTarget::Replacement;
+        return DosOk;
+    }
+    if (!exists || !MayWriteInPlace(refused, existing)) return StatusForHostError(dos, refused, HostActivity::Other);
+    status = OpenInPlace(dos, file, true, existing, file.descriptor);
+    if (status != DosOk) return status;
+    if (ftruncate(file.descriptor, 0) != 0) {
+        status = StatusForHostError(dos, errno, HostActivity::Writing);
+        close(file.descriptor);
+        file.descriptor = -1;
+        return status;
+    }
+    file.writeTarget = WriteTarget::InPlace;
     return DosOk;
 }
 
@@ -157,22 +228,26 @@ DosStatus OpenFileNamed(DosServices& dos, const PathString& name, std::uint8_t m
     if (!found.hostName) return DosErrorFileNotFound;
     const std::optional<std::uint16_t> free = FreeHandle(*dos.host);
     if (!free) return DosErrorTooManyOpenFiles;
-    const bool canRead = access != dosOpenWrite;
-    const bool canWrite = access != DosOpenRead;
-    int descriptor = -1;
+    OpenFile file;
+    if (access != DosOpenRead) {
+        // On a write-protected disk an open for writing is refused with the critical error.
+        status = OpenForWriting(dos, found, WriteOpening::Update, access == DosOpenReadWrite, file);
+        if (status != DosOk) return status;
+        handle = KeepOpen(*dos.host, *free, std::move(file));
+        return DosOk;
+    }
     timespec modifiedAtOpen{};
-    // On a write-protected disk an open for writing is refused with the critical error, so a show
-    // there cannot be loaded even only to be read: the package's programs open shows for update.
-    status = OpenExisting(dos, found.hostPath, canRead, canWrite, false, descriptor, found.known, &modifiedAtOpen);
+    status = OpenForReading(dos, found.hostPath, found.known, file.descriptor, modifiedAtOpen);
     if (status != DosOk) return status;
-    handle = KeepOpen(*dos.host, *free, descriptor, canRead, canWrite);
+    file.canRead = true;
     // DOS answers a file's time from what it read when the file was opened; nothing written
     // through a handle that cannot write changes it.
-    if (!canWrite) FileOfHandle(*dos.host, handle)->timeAtOpen = modifiedAtOpen;
+    file.timeAtOpen = modifiedAtOpen;
+    handle = KeepOpen(*dos.host, *free, std::move(file));
     return DosOk;
 }
 
-DosStatus CreateFileNamed(DosServices& dos, const PathString& name, int& descriptor, std::uint16_t& handle)
+DosStatus CreateFileNamed(DosServices& dos, const PathString& name, OpenFile& file, std::uint16_t& handle)
 {
     FoundEntry found;
     DosStatus status = FindEntry(dos, name, true, found);
@@ -181,22 +256,8 @@ DosStatus CreateFileNamed(DosServices& dos, const PathString& name, int& descrip
     const std::optional<std::uint16_t> free = FreeHandle(*dos.host);
     if (!free) return DosErrorTooManyOpenFiles;
     handle = *free;
-    if (found.hostName) return OpenExisting(dos, found.hostPath, true, true, true, descriptor);
-
-    // A new file takes its upper-case DOS name. O_EXCL with O_NOFOLLOW never creates through a
-    // symbolic link, even a dangling one.
-    DirectoryCache& directories = dos.host->directories;
-    const std::string& directory = found.location.directory.hostPath;
-    directories.BeginChange(directory, found.location.directory.FreshInfo());
-    descriptor = open(found.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | noSurprises | O_NOFOLLOW, 0666);
-    if (descriptor < 0) {
-        const int hostError = errno;
-        // Someone made the entry since the look-up: it is then an existing file like any other.
-        if (hostError == EEXIST) return OpenExisting(dos, found.hostPath, true, true, true, descriptor);
-        return StatusForHostError(dos, hostError, HostActivity::Other);
-    }
-    directories.EndCreate(directory, found.dosName, found.dosName);
-    return DosOk;
+    // A new file takes its upper-case DOS name; an existing one keeps the host's name for it.
+    return OpenForWriting(dos, found, WriteOpening::Create, true, file);
 }
 
 DosStatus DeleteFileNamed(DosServices& dos, const PathString& name)
@@ -205,15 +266,20 @@ DosStatus DeleteFileNamed(DosServices& dos, const PathString& name)
     DosStatus status = FindEntry(dos, name, false, found);
     if (status != DosOk) return status;
     if (!found.hostName) return DosErrorFileNotFound;
-    struct stat entry {};
-    if (lstat(found.hostPath.c_str(), &entry) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
+    Descriptor directory;
+    status = OpenDirectoryForWriting(dos, found.location.directory, directory);
+    if (status != DosOk) return status;
     // A symbolic link is refused rather than removed, like every other change through a link.
-    if (!S_ISREG(entry.st_mode) || IsReadOnly(entry)) return DosErrorAccessDenied;
+    struct stat entry {};
+    status = CheckWritableEntry(dos, directory.Get(), *found.hostName, entry);
+    if (status != DosOk) return status;
     DirectoryCache& directories = dos.host->directories;
-    const std::string& directory = found.location.directory.hostPath;
-    directories.BeginChange(directory, found.location.directory.FreshInfo());
-    if (unlink(found.hostPath.c_str()) != 0) return StatusForHostError(dos, errno, HostActivity::Other);
-    directories.EndDelete(directory, found.dosName);
+    const std::string& directoryPath = found.location.directory.hostPath;
+    directories.BeginChange(directoryPath, found.location.directory.FreshInfo());
+    if (unlinkat(directory.Get(), found.hostName->c_str(), 0) != 0) {
+        return StatusForHostError(dos, errno, HostActivity::Other);
+    }
+    directories.EndDelete(directoryPath, found.dosName);
     return DosOk;
 }
 
@@ -236,20 +302,20 @@ DosStatus DosCreate(DosServices& dos, const PathString& name, std::uint16_t& han
 {
     RunBeforeServiceHook(dos, "DosCreate", name.View());
     dos.pendingCriticalError = 0;
-    int descriptor = -1;
+    OpenFile file;
     std::uint16_t newHandle = 0;
-    const DosStatus status = CreateFileNamed(dos, name, descriptor, newHandle);
+    const DosStatus status = CreateFileNamed(dos, name, file, newHandle);
     if (status != DosOk) {
-        if (descriptor >= 0) close(descriptor);
+        AbandonWrittenFile(*dos.host, file);
         return TakeCriticalErrorOr(dos, status);
     }
     if (dos.pendingCriticalError != 0) {
-        // The file was made but the disk complained on the way: close it again and hand out no
-        // handle, so nothing stays open behind the caller's back.
-        close(descriptor);
+        // The file was made but the disk complained on the way: it goes again and no handle is
+        // handed out, so nothing stays open behind the caller's back.
+        AbandonWrittenFile(*dos.host, file);
         return DosTakeCriticalError(dos);
     }
-    handle = KeepOpen(*dos.host, newHandle, descriptor, true, true);
+    handle = KeepOpen(*dos.host, newHandle, std::move(file));
     return DosOk;
 }
 
@@ -282,12 +348,26 @@ DosStatus DosClose(DosServices& dos, std::uint16_t handle)
         }
     }
     // The descriptor is gone after close whatever it answers, so the handle is free either way.
-    const int descriptor = file->descriptor;
+    const int closeError = close(file->descriptor) == 0 ? 0 : errno;
+    file->descriptor = -1;
+    DosStatus finished = DosOk;
+    if (file->canWrite) {
+        finished = FinishWrittenFile(dos, *file, closeError);
+    } else if (closeError != 0) {
+        finished = StatusForHostError(dos, closeError, HostActivity::Other);
+    }
+    if (status == DosOk) status = finished;
     ReleaseHandle(*dos.host, handle);
-    if (close(descriptor) != 0 && status == DosOk) status = StatusForHostError(dos, errno, HostActivity::Other);
     return TakeCriticalErrorOr(dos, status);
 }
 
+
+DosStatus DosFlushDisks(DosServices& dos)
+{
+    RunBeforeServiceHook(dos, "DosFlushDisks");
+    dos.pendingCriticalError = 0;
+    return TakeCriticalErrorOr(dos, FlushWrittenDisks(dos));
+}
 
 bool DosSameFile(DosServices& dos, const PathString& first, const PathString& second)
 {

@@ -148,8 +148,9 @@ int WriteOutHeld(OpenFile& file)
     const std::size_t written = WriteAll(file.descriptor, held.bytes.get(), held.length, hostError);
     const bool complete = written == held.length;
     held.length = 0;
-    if (hostError != 0) return hostError;
-    return complete ? 0 : ENOSPC;
+    if (hostError == 0 && complete) return 0;
+    file.writeFailed = true;
+    return hostError != 0 ? hostError : ENOSPC;
 }
 
 WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size_t count)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/posix/Descriptor.h"
 #include "dos/posix/DirectoryCache.h"
 #include "dos/posix/DosNames.h"
 #include "dos/posix/KnownDirectories.h"
@@ -28,6 +29,10 @@ struct DriveState {
     std::optional<std::string> root;
     // The drive's current directory as DOS names below the root ("SHOWS", "Q1").
     std::vector<std::string> currentDirectory;
+    // The root as the run found it at start, beneath which every write stays, and the host's
+    // own path of it (links resolved).
+    Descriptor rootDescriptor;
+    std::string canonicalRoot;
 };
 
 // The bytes a handle opened for reading only has read ahead: the file's bytes from `start` on,
@@ -50,11 +55,33 @@ struct HeldWrites {
     std::size_t lastCount = 0;
 };
 
+// How the data written through a handle reaches the file's name.
+enum class WriteTarget : std::uint8_t {
+    None,             // the handle cannot write
+    ReplaceOnWrite,   // an existing file opened for writing: its first write starts a replacement
+    Replacement,      // a temporary file that the close renames over the name
+    InPlace,          // the file itself, where the directory refuses a temporary name
+};
+
 // One open DOS handle.
 struct OpenFile {
     int descriptor = -1;
     bool canRead = false;
     bool canWrite = false;
+    WriteTarget writeTarget = WriteTarget::None;
+    // For a handle that can write: the directory the file lies in, held from the open on, the
+    // host path it had then (for the directory's view), and the names the file is committed under.
+    Descriptor directory;
+    dev_t device = 0;
+    std::string directoryPath;
+    std::string dosName;
+    std::string hostName;
+    bool nameIsNew = false;
+    // The temporary file of a replacement, and its place in the list a signal handler empties.
+    std::string temporaryName;
+    std::optional<std::size_t> temporarySlot;
+    // A write (or writing out held writes) failed or fell short: the close abandons a replacement.
+    bool writeFailed = false;
     // A time given by DosCopyFileTime; DOS keeps it through later writes and sets it at close.
     std::optional<timespec> keptModificationTime;
     bool writtenSinceTimeKept = false;
@@ -100,6 +127,11 @@ struct HostState {
 
     std::vector<SearchKey> searchKeys;
     std::map<SearchKey, std::uint16_t> searchKeyIds;
+
+    // Numbers the run's temporary names.
+    std::size_t temporarySequence = 0;
+    // One directory on each file system the run has written, for the flush before its closing lines.
+    std::vector<std::pair<dev_t, Descriptor>> writtenDisks;
 };
 
 }  // namespace reelpack::posix

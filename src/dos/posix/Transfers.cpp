@@ -11,6 +11,7 @@
 #include "dos/posix/Handles.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/HostState.h"
+#include "dos/posix/WholeFiles.h"
 
 namespace reelpack {
 
@@ -63,6 +64,31 @@ OpenFile* FileForTransfer(DosServices& dos, TransferBlock& block, bool writing, 
     return file;
 }
 
+DosStatus WriteThrough(DosServices& dos, OpenFile& file, TransferBlock& block)
+{
+    if (file.writeTarget == WriteTarget::ReplaceOnWrite) {
+        const DosStatus started = StartReplacement(dos, file);
+        if (started != DosOk) return FailTransfer(dos, block, started);
+    }
+    if (block.count == 0) {
+        const int heldError = WriteOutHeld(file);
+        if (heldError != 0) return FailTransfer(dos, block, StatusForHeldWrites(dos, heldError));
+        // DOS's write of nothing sets the file's length to the current position.
+        const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
+        if (position < 0 || ftruncate(file.descriptor, position) != 0) {
+            return FailTransfer(dos, block, StatusForHostError(dos, errno, HostActivity::Writing));
+        }
+        file.writtenSinceTimeKept = true;
+        return FinishTransfer(dos, block, 0);
+    }
+    const WriteOutcome outcome = WriteGathered(file, block.buffer, block.count);
+    file.writtenSinceTimeKept = true;
+    if (outcome.hostError != 0) {
+        return FailTransfer(dos, block, StatusForHostError(dos, outcome.hostError, HostActivity::Writing));
+    }
+    return FinishTransfer(dos, block, outcome.moved);
+}
+
 }  // namespace
 
 DosStatus DosRead(DosServices& dos, TransferBlock& block)
@@ -99,23 +125,11 @@ DosStatus DosWrite(DosServices& dos, TransferBlock& block)
     DosStatus refused = DosOk;
     OpenFile* file = FileForTransfer(dos, block, true, refused);
     if (file == nullptr) return refused;
-    if (block.count == 0) {
-        const int heldError = WriteOutHeld(*file);
-        if (heldError != 0) return FailTransfer(dos, block, StatusForHeldWrites(dos, heldError));
-        // DOS's write of nothing sets the file's length to the current position.
-        const off_t position = lseek(file->descriptor, 0, SEEK_CUR);
-        if (position < 0 || ftruncate(file->descriptor, position) != 0) {
-            return FailTransfer(dos, block, StatusForHostError(dos, errno, HostActivity::Writing));
-        }
-        file->writtenSinceTimeKept = true;
-        return FinishTransfer(dos, block, 0);
-    }
-    const WriteOutcome outcome = WriteGathered(*file, block.buffer, block.count);
-    file->writtenSinceTimeKept = true;
-    if (outcome.hostError != 0) {
-        return FailTransfer(dos, block, StatusForHostError(dos, outcome.hostError, HostActivity::Writing));
-    }
-    return FinishTransfer(dos, block, outcome.moved);
+    const DosStatus status = WriteThrough(dos, *file, block);
+    // A replacement that met a failed or short write is abandoned when it is closed, so that the
+    // name keeps its old file.
+    if (status != DosOk) file->writeFailed = true;
+    return status;
 }
 
 DosStatus DosSeek(DosServices& dos, std::uint16_t handle, std::uint32_t position)

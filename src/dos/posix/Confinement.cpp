@@ -1,0 +1,116 @@
+#include "dos/posix/Confinement.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "dos/posix/HostErrors.h"
+
+namespace reelpack::posix {
+
+namespace {
+
+constexpr int directoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+int OpenBeneath(int root, const std::string& relative, std::uint64_t resolve)
+{
+    open_how how{};
+    how.flags = directoryFlags;
+    how.resolve = resolve;
+    return static_cast<int>(
+        RetryAfterSignal([&] { return syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how); }));
+}
+
+// Without openat2 each component is opened on its own and a symbolic link anywhere is refused.
+int OpenWithoutLinks(int root, const std::string& relative)
+{
+    Descriptor current(RetryAfterSignal([&] { return openat(root, ".", directoryFlags); }));
+    std::size_t start = 0;
+    while (current.IsOpen() && start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string component = relative.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            errno = EXDEV;
+            return -1;
+        }
+        current = Descriptor(
+            RetryAfterSignal([&] { return openat(current.Get(), component.c_str(), directoryFlags | O_NOFOLLOW); }));
+    }
+    return current.Release();
+}
+
+std::optional<std::string> Canonical(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return std::nullopt;
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+// The part of `path` below `root`, or nothing when it is not below it.
+std::optional<std::string> RelativeBelow(const std::string& root, const std::string& path)
+{
+    if (path == root) return std::string(".");
+    if (root == "/") return path.size() > 1 ? std::optional<std::string>(path.substr(1)) : std::nullopt;
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
+        return path.substr(root.size() + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void OpenDriveRoots(HostState& host)
+{
+    for (DriveState& drive : host.drives) {
+        drive.rootDescriptor.Reset();
+        drive.canonicalRoot.clear();
+        if (!drive.root) continue;
+        drive.rootDescriptor = Descriptor(RetryAfterSignal([&] { return open(drive.root->c_str(), directoryFlags); }));
+        if (const std::optional<std::string> canonical = Canonical(*drive.root)) drive.canonicalRoot = *canonical;
+    }
+}
+
+DosStatus OpenDirectoryForWriting(DosServices& dos, const DirectoryLocation& location, Descriptor& directory)
+{
+    DriveState& drive = dos.host->drives[location.drive];
+    if (!drive.root) return DosErrorPathNotFound;
+    // A drive whose root was not there at start is taken when it first is.
+    if (!drive.rootDescriptor.IsOpen()) OpenDriveRoots(*dos.host);
+    if (!drive.rootDescriptor.IsOpen()) return RaiseCriticalError(dos, CriticalDriveNotReady);
+
+    const std::optional<std::string> relative = RelativeBelow(*drive.root, location.hostPath);
+    if (!relative) return DosErrorAccessDenied;
+    int opened = OpenBeneath(drive.rootDescriptor.Get(), *relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+    if (opened < 0 && errno == ENOSYS) opened = OpenWithoutLinks(drive.rootDescriptor.Get(), *relative);
+    if (opened < 0 && errno == EXDEV && !drive.canonicalRoot.empty()) {
+        // RESOLVE_BENEATH refuses every absolute link, even one that ends beneath the root. Such a
+        // path is taken by where it really leads, and then opened with no link followed at all, so
+        // that nothing swapped in meanwhile can lead elsewhere.
+        const std::optional<std::string> canonical = Canonical(location.hostPath);
+        const std::optional<std::string> below =
+            canonical ? RelativeBelow(drive.canonicalRoot, *canonical) : std::nullopt;
+        if (below) opened = OpenBeneath(drive.rootDescriptor.Get(), *below, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
+        if (!below) errno = EXDEV;
+    }
+    if (opened < 0) {
+        const int hostError = errno;
+        // A way out of the root, or a link where no link may be followed, is refused access.
+        if (hostError == EXDEV || hostError == ELOOP || hostError == ENOSYS) return DosErrorAccessDenied;
+        return StatusForHostError(dos, hostError, HostActivity::Other, false);
+    }
+    directory = Descriptor(opened);
+    return DosOk;
+}
+
+}  // namespace reelpack::posix

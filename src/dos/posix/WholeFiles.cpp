@@ -1,0 +1,210 @@
+#include "dos/posix/WholeFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "dos/posix/HostErrors.h"
+#include "dos/posix/TemporaryFiles.h"
+
+namespace reelpack::posix {
+
+namespace {
+
+constexpr int temporaryFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+constexpr mode_t permissionBits = 07777;
+
+// Names left by an earlier process of the same number are passed over, but not forever.
+constexpr int namesTried = 64;
+
+void ForgetTemporary(OpenFile& file)
+{
+    if (file.temporarySlot) ForgetTemporaryFile(*file.temporarySlot);
+    file.temporarySlot.reset();
+    file.temporaryName.clear();
+}
+
+void RemoveTemporary(HostState& host, OpenFile& file)
+{
+    host.directories.BeginChange(file.directoryPath);
+    unlinkat(file.directory.Get(), file.temporaryName.c_str(), 0);
+    host.directories.EndHiddenChange(file.directoryPath);
+    ForgetTemporary(file);
+}
+
+// The whole of `source` into `target`, from the start, leaving both positions where they were.
+int CopyWholeFile(int source, int target)
+{
+    off_t in = 0;
+    off_t out = 0;
+    for (;;) {
+        const ssize_t moved =
+            RetryAfterSignal([&] { return copy_file_range(source, &in, target, &out, std::size_t{1} << 30, 0); });
+        if (moved == 0) return 0;
+        if (moved > 0) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+        break;
+    }
+    // A host that cannot copy between these files in the kernel is given the bytes one buffer at
+    // a time.
+    std::array<std::uint8_t, 64 * 1024> buffer{};
+    for (;;) {
+        const ssize_t got = RetryAfterSignal([&] { return pread(source, buffer.data(), buffer.size(), in); });
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        std::size_t written = 0;
+        while (written < static_cast<std::size_t>(got)) {
+            const ssize_t put = RetryAfterSignal(
+                [&] { return pwrite(target, buffer.data() + written, static_cast<std::size_t>(got) - written, out); });
+            if (put < 0) return errno;
+            if (put == 0) return ENOSPC;
+            written += static_cast<std::size_t>(put);
+            out += put;
+        }
+        in += got;
+    }
+}
+
+void NoteDiskWritten(HostState& host, const OpenFile& file)
+{
+    for (const auto& [device, descriptor] : host.writtenDisks) {
+        if (device == file.device) return;
+    }
+    // The directory is held as a path descriptor, which cannot be flushed; the flush needs one
+    // opened for reading.
+    Descriptor kept(
+        RetryAfterSignal([&] { return openat(file.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (kept.IsOpen()) host.writtenDisks.emplace_back(file.device, std::move(kept));
+}
+
+}  // namespace
+
+int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor)
+{
+    for (int attempt = 0; attempt < namesTried; ++attempt) {
+        std::string name = TemporaryNameFor(++host.temporarySequence);
+        // Remembered before it exists, so that no moment passes in which a signal would leave it.
+        const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory.Get(), name);
+        if (!slot) return EMFILE;
+        host.directories.BeginChange(file.directoryPath);
+        const int created =
+            RetryAfterSignal([&] { return openat(file.directory.Get(), name.c_str(), temporaryFlags, 0666); });
+        if (created < 0) {
+            const int hostError = errno;
+            ForgetTemporaryFile(*slot);
+            host.directories.EndHiddenChange(file.directoryPath);
+            if (hostError == EEXIST) continue;
+            return hostError;
+        }
+        host.directories.EndHiddenChange(file.directoryPath);
+        file.temporaryName = std::move(name);
+        file.temporarySlot = slot;
+        // A replaced file keeps its permission bits and its owner. Where the owner cannot be kept,
+        // the replacement is refused like a directory that takes no new name.
+        if (existing != nullptr &&
+            (fchmod(created, existing->st_mode & permissionBits) != 0 ||
+             fchown(created, existing->st_uid, existing->st_gid) != 0)) {
+            const int hostError = errno;
+            close(created);
+            RemoveTemporary(host, file);
+            return hostError;
+        }
+        descriptor = created;
+        return 0;
+    }
+    return EEXIST;
+}
+
+bool MayWriteInPlace(int hostError, const struct stat& existing)
+{
+    const bool refusedName = hostError == EACCES || hostError == EPERM || hostError == ENOSPC || hostError == EDQUOT;
+    return refusedName && existing.st_nlink == 1;
+}
+
+DosStatus StartReplacement(DosServices& dos, OpenFile& file)
+{
+    HostState& host = *dos.host;
+    struct stat original {};
+    if (fstat(file.descriptor, &original) != 0) return StatusForHostError(dos, errno, HostActivity::Writing);
+    int temporary = -1;
+    const int refused = CreateTemporaryFile(host, file, &original, temporary);
+    if (refused != 0) {
+        if (MayWriteInPlace(refused, original)) {
+            file.writeTarget = WriteTarget::InPlace;
+            return DosOk;
+        }
+        return IsDiskFull(refused) ? DosErrorShortTransfer : StatusForHostError(dos, refused, HostActivity::Writing);
+    }
+    const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
+    int hostError = position < 0 ? errno : CopyWholeFile(file.descriptor, temporary);
+    if (hostError == 0 && lseek(temporary, position, SEEK_SET) < 0) hostError = errno;
+    if (hostError != 0) {
+        // Replacing needs room for both copies; where there is none the old file is kept whole.
+        close(temporary);
+        RemoveTemporary(host, file);
+        return IsDiskFull(hostError) ? DosErrorShortTransfer : StatusForHostError(dos, hostError, HostActivity::Writing);
+    }
+    close(file.descriptor);
+    file.descriptor = temporary;
+    file.writeTarget = WriteTarget::Replacement;
+    return DosOk;
+}
+
+DosStatus FinishWrittenFile(DosServices& dos, OpenFile& file, int closeError)
+{
+    HostState& host = *dos.host;
+    DosStatus status = DosOk;
+    if (file.writeTarget == WriteTarget::Replacement) {
+        if (file.writeFailed || closeError != 0) {
+            RemoveTemporary(host, file);
+        } else {
+            host.directories.BeginChange(file.directoryPath);
+            const int renamed = RetryAfterSignal([&] {
+                return renameat(file.directory.Get(), file.temporaryName.c_str(), file.directory.Get(),
+                                file.hostName.c_str());
+            });
+            if (renamed != 0) {
+                status = StatusForHostError(dos, errno, HostActivity::Writing);
+                host.directories.EndHiddenChange(file.directoryPath);
+                RemoveTemporary(host, file);
+            } else {
+                if (file.nameIsNew) {
+                    host.directories.EndCreate(file.directoryPath, file.dosName, file.hostName);
+                } else {
+                    host.directories.EndHiddenChange(file.directoryPath);
+                }
+                ForgetTemporary(file);
+                NoteDiskWritten(host, file);
+            }
+        }
+    } else if (file.writeTarget == WriteTarget::InPlace) {
+        NoteDiskWritten(host, file);
+    }
+    if (closeError != 0 && status == DosOk) status = StatusForHostError(dos, closeError, HostActivity::Writing);
+    file.directory.Reset();
+    return status;
+}
+
+void AbandonWrittenFile(HostState& host, OpenFile& file)
+{
+    if (file.descriptor >= 0) close(file.descriptor);
+    file.descriptor = -1;
+    if (file.writeTarget == WriteTarget::Replacement) RemoveTemporary(host, file);
+    file.directory.Reset();
+}
+
+DosStatus FlushWrittenDisks(DosServices& dos)
+{
+    DosStatus status = DosOk;
+    for (auto& [device, directory] : dos.host->writtenDisks) {
+        if (syncfs(directory.Get()) != 0 && status == DosOk) {
+            status = StatusForHostError(dos, errno, HostActivity::Writing);
+        }
+    }
+    dos.host->writtenDisks.clear();
+    return status;
+}
+
+}  // namespace reelpack::posix
