@@ -122,22 +122,26 @@ check_copy() {
   rm -rf "$tree/check"
 }
 
-# (a) copy mode against cp -p, both from the show's directory into an empty one.
-say "copy mode against cp -p"
+# (a) copy mode against cp -p followed by sync -f, both from the show's directory into an empty one:
+# the program has its copies on the disk before it reports them, so its peer is measured the same
+# way. The peer runs under one sh, which costs about a millisecond.
+say "copy mode against cp -p and sync -f"
+peer_copy='for last; do :; done; cp -p "$@" && sync -f "$last"'
+
 tree=$work/alone
 "$trees" copy "$tree" 0
 drives=("REELPACK_DRIVE_C=$tree")
 check_copy "$tree" C
 mapfile -t files <"$tree/files.txt"
 lines=$("$measure" --repeat "$repeat" --warmup --fresh-dir "$tree/d{run}" --chdir "$tree/src" \
-  --env "${drives[0]}" -- "$reelpack" COPYSHOW 'C:\D{run}' --then cp -p "${files[@]}" '../d{run}/')
+  --env "${drives[0]}" -- "$reelpack" COPYSHOW 'C:\D{run}' --then sh -c "$peer_copy" sh "${files[@]}" '../d{run}/')
 copy_target=$tree/s
 ours=$(cd "$tree/src" && count_calls fresh_copy_target "$reelpack" COPYSHOW 'C:\S')
-theirs=$(cd "$tree/src" && count_calls fresh_copy_target cp -p "${files[@]}" ../s/)
+theirs=$(cd "$tree/src" && count_calls fresh_copy_target sh -c "$peer_copy" sh "${files[@]}" ../s/)
 listing=$(listing_ms "$tree/src")
 record copy 0 reelpack "$(field "$lines" 1 median_ms)" "$(field "$lines" 1 min_ms)" \
   "$(field "$lines" 1 peak_rss_kib)" "${#files[@]}" $ours "$listing"
-record copy 0 "cp -p" "$(field "$lines" 2 median_ms)" "$(field "$lines" 2 min_ms)" \
+record copy 0 "cp -p; sync -f" "$(field "$lines" 2 median_ms)" "$(field "$lines" 2 min_ms)" \
   "$(field "$lines" 2 peak_rss_kib)" "${#files[@]}" $theirs "$listing"
 rm -rf "$tree"
 

@@ -198,7 +198,8 @@ DosStatus OpenForWriting(DosServices& dos, const FoundEntry& found, WriteOpening
     }
 
     file.nameIsNew = !exists;
-    const int refused = CreateTemporaryFile(*dos.host, file, exists ? &existing : nullptr, file.descriptor);
+    const int refused = CreateTemporaryFile(*dos.host, file, exists ? &existing : nullptr, file.descriptor,
+                                            found.location.directory.FreshInfo());
     if (refused == 0) {
         file.writeTarget = WriteTarget::Replacement;
         return DosOk;

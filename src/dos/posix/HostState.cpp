@@ -8,6 +8,8 @@ namespace reelpack {
 
 namespace posix {
 
+HostState::HostState() : processId(getpid()) {}
+
 HostState::~HostState()
 {
     // Whatever DosServices could not close is at least not left open.

@@ -112,7 +112,7 @@ struct SearchKey {
 };
 
 struct HostState {
-    HostState() = default;
+    HostState();
     ~HostState();
     HostState(const HostState&) = delete;
     HostState& operator=(const HostState&) = delete;
@@ -128,7 +128,8 @@ struct HostState {
     std::vector<SearchKey> searchKeys;
     std::map<SearchKey, std::uint16_t> searchKeyIds;
 
-    // Numbers the run's temporary names.
+    // Name the run's temporary files.
+    long processId = 0;
     std::size_t temporarySequence = 0;
     // One directory on each file system the run has written, for the flush before its closing lines.
     std::vector<std::pair<dev_t, Descriptor>> writtenDisks;

@@ -28,9 +28,9 @@ std::array<Slot, slotCount> slots;
 
 }  // namespace
 
-std::string TemporaryNameFor(std::size_t sequence)
+std::string TemporaryNameFor(long processId, std::size_t sequence)
 {
-    return ".reelpack-" + std::to_string(getpid()) + "-" + std::to_string(sequence) + ".tmp";
+    return ".reelpack-" + std::to_string(processId) + "-" + std::to_string(sequence) + ".tmp";
 }
 
 std::optional<std::size_t> RememberTemporaryFile(int directory, std::string_view name)

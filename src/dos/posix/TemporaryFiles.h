@@ -14,8 +14,8 @@
 namespace reelpack::posix {
 
 // A name no DOS search can see (it begins with a dot, which no 8.3 name does), unique to this
-// process: the process id and a number that grows with each file.
-std::string TemporaryNameFor(std::size_t sequence);
+// process: its id and a number that grows with each file.
+std::string TemporaryNameFor(long processId, std::size_t sequence);
 
 // Keeps `name` in `directory` (a descriptor that stays open until Forget) for removal on a
 // signal. Nothing when the list is full, which the handle table's size rules out.

@@ -81,14 +81,15 @@ void NoteDiskWritten(HostState& host, const OpenFile& file)
 
 }  // namespace
 
-int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor)
+int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor,
+                        const struct stat* directoryNow)
 {
     for (int attempt = 0; attempt < namesTried; ++attempt) {
-        std::string name = TemporaryNameFor(++host.temporarySequence);
+        std::string name = TemporaryNameFor(host.processId, ++host.temporarySequence);
         // Remembered before it exists, so that no moment passes in which a signal would leave it.
         const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory.Get(), name);
         if (!slot) return EMFILE;
-        host.directories.BeginChange(file.directoryPath);
+        host.directories.BeginChange(file.directoryPath, attempt == 0 ? directoryNow : nullptr);
         const int created =
             RetryAfterSignal([&] { return openat(file.directory.Get(), name.c_str(), temporaryFlags, 0666); });
         if (created < 0) {

@@ -13,8 +13,10 @@
 namespace reelpack::posix {
 
 // Makes the temporary file of `file` in its directory. `existing` is the file it will replace,
-// whose permission bits and owner it takes. Returns 0 with the new descriptor, or the host error.
-int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor);
+// whose permission bits and owner it takes; `directoryNow`, where given, the directory's stat taken
+// a moment before in the same service. Returns 0 with the new descriptor, or the host error.
+int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor,
+                        const struct stat* directoryNow = nullptr);
 
 // Where a directory refuses a temporary name, a file that may be written and has no other link
 // is written in place instead, as DOS wrote it.
