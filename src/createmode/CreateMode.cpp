@@ -37,6 +37,7 @@ void RunCreateMode(Run& run)
         // A show whose final save failed has been removed, so it is not announced as created.
         created = FinishNewShow(run, state);
     }
+    run.outcome = created ? ModeOutcome::created : ModeOutcome::notCreated;
     WriteClosingLine(run, state, created);
 
     const DosStatus status = DosChangeDirectory(run.dos, state.startingDirectory);
