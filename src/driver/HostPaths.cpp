@@ -127,61 +127,57 @@ bool PlanShowFile(const std::string& path, HostPlan& plan, std::string& error)
     return CheckNoCaseTwin(plan.sourceRoot, plan.showHostName, error);
 }
 
-bool PlanDestination(const std::string& path, HostPlan& plan, std::string& error)
+// What to tell the user about a path that should be a directory and is not.
+struct DirectoryMessages {
+    std::string missing;
+    std::string wrongKind;
+};
+
+bool PlanDirectory(const std::string& path, const HostPath& examined, const DirectoryMessages& messages,
+                   std::string& root, std::string& error)
 {
-    const HostPath examined = Examine(path);
     switch (examined.kind) {
-    case PathKind::missing:
-        error = "no destination directory " + Quoted(path) + "; create it first (mkdir " + Quoted(path) + ")";
-        return false;
+    case PathKind::directory: root = ResolvedDirectory(path); return true;
+    case PathKind::missing: error = messages.missing; return false;
     case PathKind::unreachable: error = Unreachable(path, examined); return false;
     case PathKind::regularFile:
-    case PathKind::other:
-        error = "the destination " + Quoted(path) + " is no directory; name the directory to copy into";
-        return false;
-    case PathKind::directory: break;
+    case PathKind::other: error = messages.wrongKind; return false;
     }
-    plan.destinationRoot = ResolvedDirectory(path);
+    return false;
+}
+
+bool PlanDestination(const std::string& path, HostPlan& plan, std::string& error)
+{
+    std::string root;
+    if (!PlanDirectory(path, Examine(path),
+                       {"no destination directory " + Quoted(path) + "; create it first (mkdir " + Quoted(path) + ")",
+                        "the destination " + Quoted(path) + " is no directory; name the directory to copy into"},
+                       root, error)) {
+        return false;
+    }
+    plan.destinationRoot = root;
     return true;
 }
 
 bool PlanVerifyTarget(const std::string& path, HostPlan& plan, std::string& error)
 {
     const HostPath examined = Examine(path);
-    switch (examined.kind) {
-    case PathKind::missing:
-        error = "no directory or show file " + Quoted(path) + "; name the directory to check, or one show file in it";
-        return false;
-    case PathKind::unreachable: error = Unreachable(path, examined); return false;
-    case PathKind::regularFile:
-        if (HasShowExtension(fs::path(path).filename().string())) return PlanShowFile(path, plan, error);
-        [[fallthrough]];
-    case PathKind::other:
-        error = Quoted(path) +
-                " is neither a directory nor a show file (.SHW); name the directory to check, or one show file in it";
-        return false;
-    case PathKind::directory: break;
+    if (examined.kind == PathKind::regularFile && HasShowExtension(fs::path(path).filename().string())) {
+        return PlanShowFile(path, plan, error);
     }
-    plan.sourceRoot = ResolvedDirectory(path);
-    return true;
+    const std::string whatToName = "; name the directory to check, or one show file in it";
+    return PlanDirectory(path, examined,
+                         {"no directory or show file " + Quoted(path) + whatToName,
+                          Quoted(path) + " is neither a directory nor a show file (.SHW)" + whatToName},
+                         plan.sourceRoot, error);
 }
 
 bool PlanCreateDirectory(const std::string& path, HostPlan& plan, std::string& error)
 {
-    const HostPath examined = Examine(path);
-    switch (examined.kind) {
-    case PathKind::missing:
-        error = "no directory " + Quoted(path) + "; name the directory that holds the charts";
-        return false;
-    case PathKind::unreachable: error = Unreachable(path, examined); return false;
-    case PathKind::regularFile:
-    case PathKind::other:
-        error = Quoted(path) + " is no directory; name the directory that holds the charts";
-        return false;
-    case PathKind::directory: break;
-    }
-    plan.sourceRoot = ResolvedDirectory(path);
-    return true;
+    const std::string whatToName = "; name the directory that holds the charts";
+    return PlanDirectory(path, Examine(path),
+                         {"no directory " + Quoted(path) + whatToName, Quoted(path) + " is no directory" + whatToName},
+                         plan.sourceRoot, error);
 }
 
 // A path left out is the current directory, as in the DOS forms.

@@ -57,6 +57,13 @@ Bytes ChartTitled(const std::string& title)
     return ChartBytes(chart);
 }
 
+// The end of every copy of quarter.shw that finishes: it uses the show BUDGET.SHW.
+std::string OtherShowAndClosingLines()
+{
+    return HostLines({"", "Also use ReelPack to copy this show:", "", "     BUDGET.SHW", "", "",
+                      "This slide show was copied:", "", "      QUARTER.SHW", ""});
+}
+
 // "my shows" holds the show quarter.shw (a lower-case host name) and its files, also in lower case;
 // "usb stick" is the destination. The program runs from the tree's root, on relative paths.
 class HostFormsEndToEnd : public ::testing::Test {
@@ -104,17 +111,7 @@ TEST_F(HostFormsEndToEnd, CopiesAShowByItsHostPathsAndSucceeds)
                                   "Copying SALES.CHT to D:\\SALES.CHT",
                                   "Copying LOGO.PIC to D:\\LOGO.PIC",
                                   "Copying QUARTER.SHW to D:\\QUARTER.SHW",
-                                  "",
-                                  "Also use ReelPack to copy this show:",
-                                  "",
-                                  "     BUDGET.SHW",
-                                  "",
-                                  "",
-                                  "This slide show was copied:",
-                                  "",
-                                  "      QUARTER.SHW",
-                                  "",
-                              }));
+                              }) + OtherShowAndClosingLines());
     EXPECT_EQ(result.err, "");
     // Another show named in the report is the user's next run, not a failure of this one.
     EXPECT_EQ(result.exitCode, 0);
@@ -136,17 +133,7 @@ TEST_F(HostFormsEndToEnd, AMissingSlideIsReportedAndFailsTheCopy)
                                   "",
                                   "     LOGO.PIC",
                                   "",
-                                  "",
-                                  "Also use ReelPack to copy this show:",
-                                  "",
-                                  "     BUDGET.SHW",
-                                  "",
-                                  "",
-                                  "This slide show was copied:",
-                                  "",
-                                  "      QUARTER.SHW",
-                                  "",
-                              }));
+                              }) + OtherShowAndClosingLines());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(Exists(tree.Path("usb stick/QUARTER.SHW")));
 }
