@@ -1,30 +1,69 @@
-# Installation, the manual page, the bundled sample shows and the Debian package.
+# Installation, the manual page, the copyright file and changelog, bash completion, the bundled
+# sample shows and the Debian package.
 #
-#   cmake --install build --prefix /usr/local    bin/reelpack, share/man/man1/reelpack.1.gz and
+#   cmake --install build --prefix /usr/local    bin/reelpack, share/man/man1/reelpack.1.gz,
+#                                                share/doc/reelpack/{copyright,changelog.gz},
+#                                                share/bash-completion/completions/reelpack and
 #                                                share/reelpack/samples/ARCHIVE/...
 #   cpack --config build/CPackConfig.cmake -G DEB    reelpack_<version>_<arch>.deb
 
 include(GNUInstallDirs)
 
-# The manual page carries the project's version; Debian wants it compressed, and without a name
-# or time stamp in the gzip header so that two builds give the same file.
-set(REELPACK_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/reelpack.1)
-configure_file(${PROJECT_SOURCE_DIR}/docs/reelpack.1 ${REELPACK_MANUAL_PAGE} @ONLY)
+# The version is written out in the manual page and the changelog, so that each reads right in the
+# source tree too; the build refuses a copy that has fallen behind the project's version.
+function(reelpack_check_version file pattern)
+  file(STRINGS ${file} lines REGEX "${pattern}" LIMIT_COUNT 1)
+  string(REGEX MATCH "${pattern}" matched "${lines}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${file} gives version '${CMAKE_MATCH_1}', the project is ${PROJECT_VERSION}: "
+                        "write ${PROJECT_VERSION} there")
+  endif()
+endfunction()
+reelpack_check_version(${PROJECT_SOURCE_DIR}/docs/reelpack.1 "^\\.TH REELPACK 1 [^ ]+ \"ReelPack ([^\"]+)\"")
+reelpack_check_version(${PROJECT_SOURCE_DIR}/docs/changelog "^reelpack \\(([^)]+)\\)")
+
+# Debian wants documentation compressed, and without a name or time stamp in the gzip header so
+# that two builds give the same file.
 find_program(REELPACK_GZIP gzip)
-if(REELPACK_GZIP)
-  set(REELPACK_INSTALLED_PAGE ${PROJECT_BINARY_DIR}/man/gz/reelpack.1.gz)
-  add_custom_command(
-    OUTPUT ${REELPACK_INSTALLED_PAGE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${REELPACK_MANUAL_PAGE} ${PROJECT_BINARY_DIR}/man/gz/reelpack.1
-    COMMAND ${REELPACK_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/man/gz/reelpack.1
-    DEPENDS ${REELPACK_MANUAL_PAGE}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-else()
-  set(REELPACK_INSTALLED_PAGE ${REELPACK_MANUAL_PAGE})
-endif()
-add_custom_target(reelpack_manual_page ALL DEPENDS ${REELPACK_INSTALLED_PAGE})
+set(REELPACK_DOCUMENTS)
+function(reelpack_compressed source installed_name variable)
+  set(copy ${PROJECT_BINARY_DIR}/doc/${installed_name})
+  configure_file(${source} ${copy} COPYONLY)
+  if(REELPACK_GZIP)
+    add_custom_command(
+      OUTPUT ${copy}.gz
+      COMMAND ${REELPACK_GZIP} -9 -n -k -f ${copy}
+      DEPENDS ${copy}
+      COMMENT "Compressing ${installed_name}"
+      VERBATIM)
+    set(${variable} ${copy}.gz PARENT_SCOPE)
+    set(REELPACK_DOCUMENTS ${REELPACK_DOCUMENTS} ${copy}.gz PARENT_SCOPE)
+  else()
+    set(${variable} ${copy} PARENT_SCOPE)
+  endif()
+endfunction()
+reelpack_compressed(${PROJECT_SOURCE_DIR}/docs/reelpack.1 reelpack.1 REELPACK_INSTALLED_PAGE)
+reelpack_compressed(${PROJECT_SOURCE_DIR}/docs/changelog changelog REELPACK_INSTALLED_CHANGELOG)
+add_custom_target(reelpack_documents ALL DEPENDS ${REELPACK_DOCUMENTS})
+
+# The machine-readable copyright file, made from LICENSE so that the licence is written once.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE REELPACK_LICENSE)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" REELPACK_COPYRIGHT_LINE "${REELPACK_LICENSE}")
+set(REELPACK_COPYRIGHT_HOLDER ${CMAKE_MATCH_1})
+string(REGEX REPLACE "^.*\n\n(Permission is hereby granted)" "\\1" REELPACK_LICENSE_TEXT "${REELPACK_LICENSE}")
+string(STRIP "${REELPACK_LICENSE_TEXT}" REELPACK_LICENSE_TEXT)
+# In the copyright format, licence lines are indented by one blank and an empty line is " .".
+string(REPLACE "\n\n" "\n.\n" REELPACK_LICENSE_TEXT "${REELPACK_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " REELPACK_LICENSE_TEXT "${REELPACK_LICENSE_TEXT}")
+set(REELPACK_COPYRIGHT_FILE ${PROJECT_BINARY_DIR}/doc/copyright)
+file(WRITE ${REELPACK_COPYRIGHT_FILE}
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: reelpack\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: ${REELPACK_COPYRIGHT_HOLDER}\n"
+     "License: Expat\n"
+     " ${REELPACK_LICENSE_TEXT}\n")
 
 # The sample shows are written by our own fixture writer at build time, into the build tree, so
 # the demo, the package and a curious user all get the same files without any binary in the source.
@@ -43,6 +82,9 @@ add_custom_target(reelpack_samples ALL DEPENDS ${REELPACK_SAMPLES_STAMP})
 
 install(TARGETS reelpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${REELPACK_INSTALLED_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${REELPACK_COPYRIGHT_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${REELPACK_INSTALLED_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/completion/reelpack DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # Fixed modes, whatever the builder's umask. A user copies the archive to a directory of their
 # own before working on it: copy mode opens a show for reading and writing, and create mode writes
 # into the directory.
@@ -63,8 +105,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "package, running natively on this system while behaving exactly as the\n"
     "DOS program did. It copies a slide show together with every chart and\n"
     "linked file it needs, checks that a directory holds everything its shows\n"
-    "need, and builds a new show from the charts of a directory. Drive letters\n"
-    "are mapped to host directories through REELPACK_DRIVE_A ... REELPACK_DRIVE_Z.")
+    "need, and builds a new show from the charts of a directory.\n"
+    "The host forms (reelpack --copy, --verify, --create) take host paths and\n"
+    "tell by their exit status how each run ended; the DOS forms take DOS paths\n"
+    "on drive letters mapped through REELPACK_DRIVE_A ... REELPACK_DRIVE_Z.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

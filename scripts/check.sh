@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Builds ReelPack with warnings as errors and passes every test, then does the same with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs where it is missing (as
+# root, or through sudo): the build tools, GoogleTest, and the tools with which the tests of
+# disk-image drives make and read their images.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+source scripts/needs.sh
+need_command cmake cmake
+need_command g++ g++
+need_command ninja ninja-build
+need_file /usr/include/gtest/gtest.h libgtest-dev
+need_file /usr/include/gmock/gmock.h libgmock-dev
+need_command mkfs.fat dosfstools
+need_command mcopy mtools
+install_needed
 
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DREELPACK_WERROR=ON
+jobs=$(nproc 2>/dev/null || echo 2)
+generator=(-G Ninja)
+
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DREELPACK_WERROR=ON -DREELPACK_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DREELPACK_WERROR=ON -DREELPACK_SANITIZE=ON
+cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DREELPACK_WERROR=ON -DREELPACK_SANITIZE=ON \
+  -DREELPACK_TESTS=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Release build of its own, installs it with dpkg, runs the
-# installed program from PATH on a copy of the bundled samples, checks that the manual page
-# renders and lints without warnings, and removes the package again. Any problem fails the check.
+# Builds the Debian package from a Release build of its own, lints it with lintian (any error or
+# warning fails), checks the hardening of the binary, installs the package with dpkg, runs the
+# installed program from PATH on a copy of the bundled samples (host forms and DOS forms), checks
+# that the manual page renders and lints without warnings and that bash completes the host forms,
+# and removes the package again. Any problem fails the check.
 #
 # Runs as root (dpkg -i and -r), as CI does on a fresh Debian machine; installs the tools it
 # uses where they are missing.
@@ -25,18 +27,18 @@ if dpkg-query -W -f='${Status}' reelpack 2>/dev/null | grep -q 'install ok insta
 fi
 
 step "tools"
-need=()
-{ command -v dpkg-deb && command -v dpkg-shlibdeps; } >/dev/null 2>&1 || need+=(dpkg-dev)
-command -v file >/dev/null 2>&1 || need+=(file)
-command -v man >/dev/null 2>&1 || need+=(man-db)
+source scripts/needs.sh
+need_command dpkg-deb dpkg-dev
+need_command dpkg-shlibdeps dpkg-dev
+need_command file file
+need_command lintian lintian
+need_command readelf binutils
+need_command man man-db
+need_command cmake cmake
+need_command g++ g++
 # man-db brings groff; mandoc is the linter of choice when neither is there.
-if ! command -v mandoc >/dev/null 2>&1 && ! command -v groff >/dev/null 2>&1; then need+=(mandoc); fi
-if [ "${#need[@]}" -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+command -v groff >/dev/null 2>&1 || need_command mandoc mandoc
+install_needed
 
 step "build (Release) in $build_dir"
 generator=()
@@ -70,9 +72,17 @@ for library in libc6 libstdc++6; do
 done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/reelpack ./usr/share/man/man1/reelpack.1.gz \
+  ./usr/share/doc/reelpack/copyright ./usr/share/doc/reelpack/changelog.gz \
+  ./usr/share/bash-completion/completions/reelpack \
   ./usr/share/reelpack/samples/ARCHIVE/QUARTER.SHW ./usr/share/reelpack/samples/ARCHIVE/BUDGET.SHW; do
   grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
+
+step "lintian"
+# Tags of the levels error and warning fail the check; the informational ones are shown only.
+lintian_output=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) ||
+  fail "lintian reports errors or warnings:"$'\n'"$lintian_output"
+printf '%s\n' "$lintian_output" | grep -v 'running with root privileges' || true
 
 scratch=$(mktemp -d)
 installed=0
@@ -82,8 +92,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "manual page"
+step "hardening of the binary"
 dpkg-deb -x "$deb" "$scratch/unpacked"
+binary="$scratch/unpacked/usr/bin/reelpack"
+if command -v hardening-check >/dev/null 2>&1; then
+  hardening-check "$binary" || fail "hardening-check finds the binary unhardened"
+else
+  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "the binary is no position-independent executable"
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "the binary has no read-only relocations (-z relro)"
+  readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "the binary is not bound at start (-z now)"
+  symbols=$(readelf -sW --dyn-syms "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "the binary has no stack protector"
+  grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "the binary calls no fortified functions"
+fi
+echo "position-independent, relro, bind-now, stack protector, fortified calls"
+
+step "copyright and changelog"
+copyright="$scratch/unpacked/usr/share/doc/reelpack/copyright"
+head -n 1 "$copyright" | grep -q '^Format: .*copyright-format/1.0/' || fail "the copyright file is not machine-readable"
+grep -q '^License: Expat$' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+changelog_version=$(gzip -dc "$scratch/unpacked/usr/share/doc/reelpack/changelog.gz" | sed -n '1s/^reelpack (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog's last entry is '$changelog_version', the project's version $version"
+
+step "manual page"
 page="$scratch/unpacked/usr/share/man/man1/reelpack.1.gz"
 gzip -dc "$page" >"$scratch/reelpack.1"
 man_options=(-l)
@@ -92,6 +123,8 @@ man --version 2>/dev/null | grep -q man-db && man_options=(--warnings -l)
 MANWIDTH=80 man "${man_options[@]}" "$page" >"$scratch/page.txt" 2>"$scratch/man-warnings"
 [ ! -s "$scratch/man-warnings" ] || fail "man -l warns: $(cat "$scratch/man-warnings")"
 grep -q '^NAME' "$scratch/page.txt" && grep -q 'reelpack' "$scratch/page.txt" || fail "man -l rendered no page"
+grep -q "ReelPack $version" "$scratch/page.txt" || fail "the manual page does not carry the version $version"
+! grep -q '@' "$scratch/reelpack.1" || fail "the manual page holds a placeholder: $(grep -m1 '@' "$scratch/reelpack.1")"
 linted=0
 if command -v mandoc >/dev/null 2>&1; then
   mandoc -T lint -W warning "$scratch/reelpack.1" || fail "mandoc -T lint warns about the manual page"
@@ -115,11 +148,14 @@ else
   echo "note: the manual page was not unpacked (a dpkg path-exclude on this machine)"
 fi
 
-step "reelpack --version"
-printf 'reelpack %s\r\n' "$version" >"$scratch/version.expected"
+step "reelpack --version and --help"
+printf 'reelpack %s\n' "$version" >"$scratch/version.expected"
 reelpack --version >"$scratch/version.out"
 cmp -s "$scratch/version.expected" "$scratch/version.out" ||
-  fail "reelpack --version printed '$(tr -d '\r' <"$scratch/version.out")'"
+  fail "reelpack --version printed '$(cat -A "$scratch/version.out")'"
+reelpack --help >"$scratch/help.out"
+grep -q '^Usage: reelpack --copy' "$scratch/help.out" || fail "reelpack --help printed no synopsis"
+! grep -q $'\r' "$scratch/help.out" || fail "reelpack --help ends its lines in CR LF"
 
 # The program's own output: lines end in CR LF. The banner's first two lines are checked, and
 # everything after the banner byte for byte.
@@ -183,6 +219,48 @@ for name in TITLE.CHT SALES.CHT EUROPE.SYM ASIA.SYM OFFICES.CHT LOGO.PIC QUARTER
 done
 [ "$(ls "$scratch/samples/OUT" | wc -l)" -eq 7 ] || fail "copy: OUT holds $(ls "$scratch/samples/OUT" | tr '\n' ' ')"
 echo "copied: $(ls "$scratch/samples/OUT" | tr '\n' ' ')"
+
+step "host forms on the installed samples"
+# Host paths from any directory, with a blank in one; the exit status alone tells how each run ended.
+host_run() {
+  local name=$1 expected=$2
+  shift 2
+  local rc=0
+  (cd "$scratch" && exec env -i PATH="$PATH" reelpack "$@") >"$scratch/$name.out" 2>"$scratch/$name.err" || rc=$?
+  [ "$rc" = "$expected" ] || fail "reelpack $*: exit status $rc, expected $expected ($(cat "$scratch/$name.err"))"
+  ! grep -q $'\r' "$scratch/$name.out" || fail "reelpack $*: a line ends in CR"
+}
+archive=$(realpath "$scratch/samples/ARCHIVE")
+mkdir "$scratch/usb stick"
+stick=$(realpath "$scratch/usb stick")
+# TRENDS.CHT is missing from the archive, so the copy is incomplete.
+host_run host-copy 1 --copy --list samples/ARCHIVE/QUARTER.SHW "usb stick"
+[ "$(head -n 2 "$scratch/host-copy.out")" = "S: = $archive"$'\n'"D: = $stick" ] ||
+  fail "--copy: the drive lines are '$(head -n 2 "$scratch/host-copy.out")'"
+grep -qx 'Copying QUARTER.SHW to D:\\QUARTER.SHW' "$scratch/host-copy.out" || fail "--copy: the show was not copied"
+host_run host-budget 0 --copy samples/ARCHIVE/BUDGET.SHW "usb stick"
+host_run host-one-show 0 --verify samples/ARCHIVE/BUDGET.SHW
+[ "$(grep -cx 'This directory is complete.' "$scratch/host-one-show.out")" = 1 ] || fail "--verify: not complete"
+host_run host-stick 1 --verify "usb stick"
+host_run host-create 0 --create "usb stick"
+[ -f "$scratch/usb stick/NEWSHOW.SHW" ] || fail "--create wrote no NEWSHOW.SHW"
+host_run host-usage 2 --copy samples/ARCHIVE/NOPE.SHW "usb stick"
+[ "$(wc -l <"$scratch/host-usage.err")" = 1 ] && [ ! -s "$scratch/host-usage.out" ] ||
+  fail "a usage error is not one line on standard error alone"
+echo "exit statuses 0, 1 and 2 as expected"
+
+step "bash completion"
+completion=/usr/share/bash-completion/completions/reelpack
+[ -f "$completion" ] || fail "$completion is not installed"
+complete_words() {
+  (cd "$scratch/samples/ARCHIVE" && bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1));
+    _reelpack; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@") | sort | tr '\n' ' '
+}
+[ "$(complete_words reelpack --co)" = "--copy " ] || fail "completes --co as '$(complete_words reelpack --co)'"
+[ "$(complete_words reelpack --copy '')" = "BUDGET.SHW QUARTER.SHW " ] ||
+  fail "completes the show of --copy as '$(complete_words reelpack --copy '')'"
+[ "$(complete_words reelpack 'C:\ARCHIVE\QUARTER' '')" = " " ] || fail "completes a DOS form"
+echo "--co, the show file of --copy, nothing for a DOS form"
 
 step "dpkg -r"
 dpkg -r reelpack >/dev/null

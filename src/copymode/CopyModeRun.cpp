@@ -52,6 +52,7 @@ void RunCopyMode(Run& run)
     out.EndLine();
     if (run.lists.missingList.count > 0 || run.lists.otherShowsList.count > 0) PrintReports(run);
     out.EndLine();
+    run.outcome = copied ? ModeOutcome::copyComplete : ModeOutcome::copyIncomplete;
     out.Write(copied ? "This slide show was copied:" : "Not all files were copied from this slide show :");
     out.EndLine();
     out.EndLine();

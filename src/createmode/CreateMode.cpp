@@ -38,6 +38,7 @@ void RunCreateMode(Run& run)
         created = FinishNewShow(run, state);
     }
     if (created) created = FlushNewShow(run, state);
+    run.outcome = created ? ModeOutcome::created : ModeOutcome::notCreated;
     WriteClosingLine(run, state, created);
 
     const DosStatus status = DosChangeDirectory(run.dos, state.startingDirectory);

@@ -8,6 +8,8 @@
 #include "dos/Dos.h"
 #include "driver/Banner.h"
 #include "driver/CommandLine.h"
+#include "driver/HostCommandLine.h"
+#include "driver/HostForms.h"
 #include "driver/messages/Messages.h"
 #include "verifymode/VerifyMode.h"
 
@@ -18,16 +20,6 @@
 namespace reelpack {
 
 namespace {
-
-void WriteBanner(Output& out)
-{
-    out.EndLine();
-    out.Write(BannerTitle);
-    out.EndLine();
-    out.Write(BannerNotice);
-    out.EndLine();
-    out.EndLine();
-}
 
 void RunCopyModeChecked(Run& run)
 {
@@ -49,7 +41,24 @@ void RunCopyModeChecked(Run& run)
     DosChangeDirectory(run.dos, settings.originalDirectory);
 }
 
+// One show of the current directory, with the summary that ends a whole directory's check.
+void RunVerifyOneShow(Run& run)
+{
+    VerifyShow(run, run.settings.showName);
+    ReportVerifySummary(run);
+}
+
 }  // namespace
+
+void WriteBanner(Output& out)
+{
+    out.EndLine();
+    out.Write(BannerTitle);
+    out.EndLine();
+    out.Write(BannerNotice);
+    out.EndLine();
+    out.EndLine();
+}
 
 void StartUp(Run& run)
 {
@@ -73,21 +82,39 @@ bool CheckArguments(RunSettings& settings)
     return settings.argumentsValid;
 }
 
-int RunProgram(Run& run, const std::vector<std::string>& arguments)
+void DispatchMode(Run& run)
 {
-    WriteBanner(run.out);
-    StartUp(run);
-    ParseCommandLine(run, CommandTailFrom(arguments));
     if (!CheckArguments(run.settings)) {
         ShowUsage(run.out);
     } else if (run.settings.verifyMode) {
-        RunVerifyMode(run);
+        if (run.settings.verifyScope == VerifyScope::oneShow) {
+            RunVerifyOneShow(run);
+        } else {
+            RunVerifyMode(run);
+        }
     } else if (run.settings.createMode) {
         RunCreateMode(run);
     } else {
         RunCopyModeChecked(run);
     }
+}
+
+int RunProgram(Run& run, const std::vector<std::string>& arguments)
+{
+    WriteBanner(run.out);
+    StartUp(run);
+    ParseCommandLine(run, CommandTailFrom(arguments));
+    DispatchMode(run);
     return 0;
+}
+
+std::string SetUpHint(const HostConfig& config)
+{
+    if (config.hostCurrentDirectory.empty()) return "change to a directory that exists";
+    // Unless REELPACK_DRIVE_C names another directory, C: is the current directory itself, which
+    // always has a DOS form; so the fix is to stand on a drive, or to let C: be where one stands.
+    return "change to a directory on a mapped drive (with 8.3 names below its root), or unset REELPACK_DRIVE_C "
+           "so that C: is the current directory; reelpack --help shows the forms that take host paths";
 }
 
 std::string_view ProgramVersion()
@@ -99,20 +126,14 @@ int ProgramMain(int argc, char** argv)
 {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-
-    if (arguments.size() == 1 && arguments.front() == "--version") {
-        Output out(stdout);
-        out.Write("reelpack ");
-        out.Write(ProgramVersion());
-        out.EndLine();
-        return 0;
-    }
+    if (IsHostCommandLine(arguments)) return HostMain(arguments);
 
     // The run holds the 8 KiB show image and the copy buffer, so it lives on the heap.
     auto run = std::make_unique<Run>(stdout);
+    const HostConfig config = HostConfig::FromEnvironment();
     std::string error;
-    if (!DosAttachHost(run->dos, HostConfig::FromEnvironment(), error)) {
-        std::fprintf(stderr, "reelpack: %s\n", error.c_str());
+    if (!DosAttachHost(run->dos, config, error)) {
+        std::fprintf(stderr, "reelpack: %s; %s\n", error.c_str(), SetUpHint(config).c_str());
         return 2;
     }
     return RunProgram(*run, arguments);

@@ -3,6 +3,7 @@
 // All the state of one run of the program, owned by one object and passed by reference, so that a
 // test builds a fresh run in one line.
 
+#include <cstdint>
 #include <cstdio>
 
 #include "copymode/CopyState.h"
@@ -14,8 +15,21 @@
 
 namespace reelpack {
 
+// How the mode that ran ended, as its closing line or summary told it; the host forms turn it
+// into their exit status. Set once, where that line is chosen.
+enum class ModeOutcome : std::uint8_t {
+    notRun,          // no mode reached its closing line (usage text, a refusal, a show not loaded)
+    copyComplete,    // "This slide show was copied:"
+    copyIncomplete,  // "Not all files were copied from this slide show :"
+    verifyComplete,  // "This directory is complete."
+    verifyMissing,   // the not-found report
+    verifyNoShows,   // "There were no slideshows in this directory."
+    created,         // "... NEWSHOW.SHW created."
+    notCreated,      // "Unable to create: ..."
+};
+
 struct Run {
-    explicit Run(std::FILE* sink = nullptr) : out(sink) {}
+    explicit Run(std::FILE* sink = nullptr, LineEnd lineEnd = LineEnd::crLf) : out(sink, lineEnd) {}
 
     DosServices dos;
     Output out;
@@ -23,6 +37,7 @@ struct Run {
     ReportLists lists;
     PackageFiles files;
     CopyState copy;
+    ModeOutcome outcome = ModeOutcome::notRun;
 };
 
 }  // namespace reelpack

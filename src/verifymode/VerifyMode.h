@@ -8,6 +8,8 @@
 namespace reelpack {
 
 void RunVerifyMode(Run& run);
+// The empty line and the summary that end verify mode, after one show or all of a directory's.
+void ReportVerifySummary(Run& run);
 void VerifyAllShows(Run& run);
 void VerifyShow(Run& run, const PathString& showName);
 void VerifyLinkedFiles(Run& run);

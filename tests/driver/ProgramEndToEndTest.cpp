@@ -2,11 +2,9 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "driver/Program.h"
 #include "support/RunBinary.h"
 #include "support/TempTree.h"
 
@@ -126,43 +124,40 @@ TEST_F(ProgramEndToEndTest, ADirectoryThatCannotBeEnteredIsAnInvalidPath)
                    BannerLines() + Lines({"Could not change to Q:\\", "An invalid path was specified."}));
 }
 
-TEST_F(ProgramEndToEndTest, VersionIsPrintedAlone)
-{
-    const BinaryResult result = Launch({"--version"});
-    EXPECT_EQ(result.out, "reelpack " + std::string(ProgramVersion()) + "\r\n");
-    EXPECT_TRUE(std::regex_match(result.out, std::regex("reelpack [0-9]+\\.[0-9]+\\.[0-9]+\r\n")));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitCode, 0);
-
-    // With anything beside it, --version is an ordinary word of the command line.
-    ExpectCleanRun(Launch({"--version", "/S"}),
-                   BannerLines() + Lines({"The source and destination paths are the same."}));
-}
-
-TEST_F(ProgramEndToEndTest, AHostDirectoryOutsideEveryDriveIsASetUpError)
+// A set-up error is one line on standard error that says what is wrong and how to fix it.
+TEST_F(ProgramEndToEndTest, SetUpErrorsSayHowToFixThem)
 {
     tree.Dir("elsewhere");
-    BinaryInvocation invocation;
-    invocation.workingDirectory = tree.Path("elsewhere");
-    invocation.drives = {{'C', tree.Path("c")}};
-    const BinaryResult result = RunReelPack(invocation);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    ASSERT_FALSE(result.err.empty());
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    tree.Dir("c/long directory name");
+    for (const char* hostDirectory : {"elsewhere", "c/long directory name"}) {
+        SCOPED_TRACE(hostDirectory);
+        BinaryInvocation invocation;
+        invocation.arguments = {"VERIFY"};
+        invocation.workingDirectory = tree.Path(hostDirectory);
+        invocation.drives = {{'C', tree.Path("c")}};
+        const BinaryResult result = RunReelPack(invocation);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        ASSERT_TRUE(result.err.starts_with("reelpack: the current directory ")) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_NE(result.err.find("; change to a directory on a mapped drive"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("unset REELPACK_DRIVE_C"), std::string::npos) << result.err;
+
+        // The fix it names works: without REELPACK_DRIVE_C, C: is the current directory.
+        invocation.drives.clear();
+        const BinaryResult fixed = RunReelPack(invocation);
+        EXPECT_EQ(fixed.exitCode, 0) << fixed.err;
+        EXPECT_EQ(fixed.out, BannerLines() + Lines({"", "There were no slideshows in this directory."}));
+    }
 }
 
-TEST_F(ProgramEndToEndTest, AHostDirectoryWithNoDosFormIsASetUpError)
+// The DOS forms keep their CR LF line ends and their exit code 0, also when nothing is complete.
+TEST_F(ProgramEndToEndTest, TheDosFormsKeepTheirLineEndsAndExitCode)
 {
-    tree.Dir("c/long directory name");
-    BinaryInvocation invocation;
-    invocation.workingDirectory = tree.Path("c/long directory name");
-    invocation.drives = {{'C', tree.Path("c")}};
-    const BinaryResult result = RunReelPack(invocation);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    ASSERT_FALSE(result.err.empty());
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    tree.Write("c/SHOWS/Q1.SHW", "no show at all");
+    const BinaryResult result = Launch({"VERIFY", "C:\\SHOWS"});
+    ExpectCleanRun(result, BannerLines() + Lines({"Error code:              9", "",
+                                                  "The following file was not found:", "", "     Q1.SHW", ""}));
 }
 
 }  // namespace

@@ -56,7 +56,13 @@ BinaryResult RunReelPack(const BinaryInvocation& invocation)
         envp.push_back(nullptr);
         const int nullInput = open("/dev/null", O_RDONLY);
         dup2(nullInput, 0);
-        dup2(outPipe[1], 1);
+        if (invocation.standardOutput.empty()) {
+            dup2(outPipe[1], 1);
+        } else {
+            const int outputFile = open(invocation.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outputFile < 0) _exit(126);
+            dup2(outputFile, 1);
+        }
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);

@@ -8,7 +8,7 @@
 namespace reelpack::testing {
 
 struct BinaryResult {
-    std::string out;   // standard output, as written (CR LF line ends)
+    std::string out;   // standard output, as written
     std::string err;
     int exitCode = -1;  // -1 when it did not exit normally (killed, timed out)
     bool timedOut = false;
@@ -27,6 +27,9 @@ struct BinaryInvocation {
     // means the switch was refused.
     int runAsUser = -1;
     int runAsGroup = -1;
+    // When set, standard output goes to this file (a full device such as /dev/full, say) instead
+    // of being collected.
+    std::filesystem::path standardOutput;
 };
 
 // Runs the built reelpack binary and collects what it printed.

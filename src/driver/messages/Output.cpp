@@ -1,16 +1,28 @@
 #include "driver/messages/Output.h"
 
+#include <cerrno>
 #include <string>
 
 namespace reelpack {
 
+namespace {
+
+// The host's own line end: a POSIX host ends lines in LF, a Windows host in CR LF, as its tools do.
+#ifdef _WIN32
+constexpr std::string_view hostLineEnd = "\r\n";
+#else
+constexpr std::string_view hostLineEnd = "\n";
+#endif
+
+}  // namespace
+
 void Output::Write(std::string_view text)
 {
-    if (sink_ != nullptr) {
-        std::fwrite(text.data(), 1, text.size(), sink_);
-    } else {
+    if (sink_ == nullptr) {
         collected_.append(text);
+        return;
     }
+    if (std::fwrite(text.data(), 1, text.size(), sink_) != text.size()) NoteFailure();
 }
 
 void Output::WriteNumber(std::int16_t value, int width)
@@ -22,9 +34,15 @@ void Output::WriteNumber(std::int16_t value, int width)
 
 void Output::EndLine()
 {
-    Write("\r\n");
+    Write(lineEnd_ == LineEnd::crLf ? std::string_view("\r\n") : hostLineEnd);
     // Each finished line reaches the user at once, as on the console.
-    if (sink_ != nullptr) std::fflush(sink_);
+    if (sink_ != nullptr && std::fflush(sink_) != 0) NoteFailure();
+}
+
+void Output::NoteFailure()
+{
+    // Only the first failure is kept: it is the cause, later ones follow from it.
+    if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
 }
 
 }  // namespace reelpack

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "driver/messages/Output.h"
+
+namespace reelpack {
+
+// The text of `reelpack --help`: both command lines, the drives, the exit status and the manual.
+void WriteHelp(Output& out);
+
+}  // namespace reelpack

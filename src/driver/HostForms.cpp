@@ -1,0 +1,162 @@
+#include "driver/HostForms.h"
+
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "driver/CommandLine.h"
+#include "driver/Help.h"
+#include "driver/Program.h"
+
+namespace reelpack {
+
+namespace {
+
+void WriteDriveLine(Output& out, char letter, const std::string& root)
+{
+    out.WriteChar(letter);
+    out.Write(": = ");
+    out.Write(root);
+    out.EndLine();
+}
+
+PathString RootOf(char letter)
+{
+    PathString root;
+    root.Append(letter);
+    root.Append(":\\");
+    return root;
+}
+
+// The name by which DOS finds the show file: its host name upper-cased, once DOS has found the
+// file by exactly that name. DOS cuts a longer name to 8.3 and takes '?' and '*' as wildcards, so
+// a search that gives back another name means that DOS cannot see the file as it is named.
+bool FindShowDosName(Run& run, const std::string& hostName, PathString& dosName, std::string& error)
+{
+    constexpr std::size_t longestDosName = 12;
+    std::string upper = hostName;
+    UpperCase(upper);
+    FindBuffer found;
+    PathString pattern = RootOf(sourceDrive);
+    if (upper.size() <= longestDosName && pattern.Append(upper) && DosFindFirst(run.dos, pattern, found) == DosOk &&
+        found.FoundName().View() == upper && !found.IsDirectory()) {
+        dosName = PathString(upper);
+        return true;
+    }
+    error = "the show file name '" + hostName +
+            "' is no DOS 8.3 name (at most 8 characters, a dot and at most 3, without blanks); rename the show "
+            "to such a name";
+    return false;
+}
+
+void ApplyHostSettings(Run& run, const HostPlan& plan, const PathString& showName)
+{
+    RunSettings& settings = run.settings;
+    settings.switchS = plan.command.listing == Listing::eachFile;
+    settings.switchU = plan.command.update == ShowUpdate::refresh;
+    switch (plan.command.mode) {
+    case HostMode::copy:
+        // As if typed S:\NAME D:\ : the name is taken as it is, since the host named the file itself
+        // (a show without the .SHW extension included).
+        settings.showNameHasPath = true;
+        settings.typedSourceDirectory = RootOf(sourceDrive);
+        settings.showName = showName;
+        settings.destination = RootOf(destinationDrive);
+        SetUpDirectories(run, settings.typedSourceDirectory, settings.destination, settings.pathsValid);
+        break;
+    case HostMode::verify:
+        settings.verifyMode = true;
+        settings.destination = RootOf(sourceDrive);
+        if (!showName.Empty()) {
+            settings.verifyScope = VerifyScope::oneShow;
+            settings.showName = showName;
+        }
+        break;
+    case HostMode::create:
+        settings.createMode = true;
+        settings.destination = RootOf(sourceDrive);
+        break;
+    case HostMode::help:
+    case HostMode::version: break;
+    }
+}
+
+std::string WriteErrorLine(int hostError)
+{
+    return "write error: " + std::generic_category().message(hostError);
+}
+
+int ReportOnStandardError(int status, const std::string& error)
+{
+    std::fprintf(stderr, "reelpack: %s\n", error.c_str());
+    return status;
+}
+
+// --help and --version: the only host words that run no mode.
+int WriteHostWords(HostMode mode)
+{
+    Output out(stdout, LineEnd::host);
+    if (mode == HostMode::help) {
+        WriteHelp(out);
+    } else {
+        out.Write("reelpack ");
+        out.Write(ProgramVersion());
+        out.EndLine();
+    }
+    if (out.WriteError() != 0) return ReportOnStandardError(exitFailure, WriteErrorLine(out.WriteError()));
+    return exitSuccess;
+}
+
+}  // namespace
+
+int HostExitStatus(const Run& run)
+{
+    switch (run.outcome) {
+    case ModeOutcome::copyComplete:
+        // Other shows named in the report are the user's next runs, not a fault of this one.
+        return run.lists.missingList.count == 0 ? exitSuccess : exitFailure;
+    case ModeOutcome::verifyComplete:
+    case ModeOutcome::created: return exitSuccess;
+    default: return exitFailure;
+    }
+}
+
+int RunHostForm(Run& run, const HostPlan& plan, std::string& error)
+{
+    PathString showName;
+    if (!plan.showHostName.empty() && !FindShowDosName(run, plan.showHostName, showName, error)) return exitUsage;
+
+    WriteDriveLine(run.out, sourceDrive, plan.sourceRoot);
+    if (plan.destinationRoot) WriteDriveLine(run.out, destinationDrive, *plan.destinationRoot);
+    WriteBanner(run.out);
+    StartUp(run);
+    ApplyHostSettings(run, plan, showName);
+    DispatchMode(run);
+
+    if (run.out.WriteError() != 0) {
+        error = WriteErrorLine(run.out.WriteError());
+        return exitFailure;
+    }
+    return HostExitStatus(run);
+}
+
+int HostMain(const std::vector<std::string>& arguments)
+{
+    HostCommand command;
+    std::string error;
+    if (!ParseHostCommandLine(arguments, command, error)) return ReportOnStandardError(exitUsage, error);
+    if (command.mode == HostMode::help || command.mode == HostMode::version) return WriteHostWords(command.mode);
+
+    HostPlan plan;
+    if (!PlanHostDrives(command, plan, error)) return ReportOnStandardError(exitUsage, error);
+    // The run holds the 8 KiB show image and the copy buffer, so it lives on the heap.
+    auto run = std::make_unique<Run>(stdout, LineEnd::host);
+    if (!DosAttachHost(run->dos, plan.Config(), error)) {
+        return ReportOnStandardError(exitUsage, error + "; check that " + plan.sourceRoot + " is still there");
+    }
+    const int status = RunHostForm(*run, plan, error);
+    if (!error.empty()) ReportOnStandardError(status, error);
+    return status;
+}
+
+}  // namespace reelpack

@@ -1,0 +1,216 @@
+#include "driver/HostPaths.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "driver/CommandLine.h"
+
+namespace reelpack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class PathKind : std::uint8_t { missing, unreachable, directory, regularFile, other };
+
+struct HostPath {
+    PathKind kind = PathKind::missing;
+    std::string reason;  // why the host could not tell, for an unreachable path
+};
+
+HostPath Examine(const std::string& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error) {
+        // A path through a file ("show.shw/x") is as absent as a path that was never there.
+        const bool absent = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+        return {absent ? PathKind::missing : PathKind::unreachable, error.message()};
+    }
+    if (fs::is_directory(status)) return {PathKind::directory, {}};
+    if (fs::is_regular_file(status)) return {PathKind::regularFile, {}};
+    return {PathKind::other, {}};
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string Unreachable(const std::string& path, const HostPath& examined)
+{
+    return "cannot reach " + Quoted(path) + ": " + examined.reason +
+           "; check the permissions of the directories on its way";
+}
+
+// The resolved absolute form of a directory that exists: the root of a drive.
+std::string ResolvedDirectory(const fs::path& directory)
+{
+    std::error_code error;
+    const fs::path resolved = fs::canonical(directory, error);
+    // A directory that went away since it was examined keeps the name it was given; the run then
+    // meets a drive that is not ready.
+    return error ? directory.lexically_normal().string() : resolved.string();
+}
+
+bool HasShowExtension(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    UpperCase(extension);
+    return extension == ".SHW";
+}
+
+// The show that was meant when a name was typed without its extension, as DOS users typed it.
+std::optional<std::string> ShowMeant(const std::string& path)
+{
+    if (fs::path(path).has_extension()) return std::nullopt;
+    for (const char* extension : {".SHW", ".shw"}) {
+        const std::string candidate = path + extension;
+        if (Examine(candidate).kind == PathKind::regularFile) return candidate;
+    }
+    return std::nullopt;
+}
+
+// DOS sees one name for entries that differ only in case, and the upper-case one wins: a show
+// named in another case beside such a twin would be found as the twin, another file.
+bool CheckNoCaseTwin(const std::string& directory, const std::string& hostName, std::string& error)
+{
+    std::string dosForm = hostName;
+    UpperCase(dosForm);
+    if (dosForm == hostName) return true;
+    std::error_code listingError;
+    for (fs::directory_iterator entry(directory, listingError), end; !listingError && entry != end;
+         entry.increment(listingError)) {
+        const std::string other = entry->path().filename().string();
+        std::string otherForm = other;
+        UpperCase(otherForm);
+        if (other != hostName && otherForm == dosForm) {
+            error = Quoted(hostName) + " and " + Quoted(other) +
+                    " differ only in case, and DOS sees one name for both; rename one of them";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A show file given by its host path: S: becomes the directory that holds it.
+bool PlanShowFile(const std::string& path, HostPlan& plan, std::string& error)
+{
+    const HostPath examined = Examine(path);
+    switch (examined.kind) {
+    case PathKind::missing:
+        if (const std::optional<std::string> meant = ShowMeant(path)) {
+            error = "no show file " + Quoted(path) + "; did you mean " + Quoted(*meant) + "?";
+        } else {
+            error = "no show file " + Quoted(path) + "; name an existing show file (.SHW)";
+        }
+        return false;
+    case PathKind::unreachable: error = Unreachable(path, examined); return false;
+    case PathKind::directory:
+        error = Quoted(path) + " is a directory; name a show file in it, or check its shows with reelpack --verify " +
+                Quoted(path);
+        return false;
+    case PathKind::other: error = Quoted(path) + " is no regular file; name a show file (.SHW)"; return false;
+    case PathKind::regularFile: break;
+    }
+    // The show's own directory, not the one a symbolic link to it leads to: its slides are looked
+    // up beside the name the user gave, as DOS would.
+    std::error_code absoluteError;
+    const fs::path absolute = fs::absolute(path, absoluteError);
+    if (absoluteError) {
+        error = Unreachable(path, {PathKind::unreachable, absoluteError.message()});
+        return false;
+    }
+    plan.sourceRoot = ResolvedDirectory(absolute.parent_path());
+    plan.showHostName = absolute.filename().string();
+    return CheckNoCaseTwin(plan.sourceRoot, plan.showHostName, error);
+}
+
+// What to tell the user about a path that should be a directory and is not.
+struct DirectoryMessages {
+    std::string missing;
+    std::string wrongKind;
+};
+
+bool PlanDirectory(const std::string& path, const HostPath& examined, const DirectoryMessages& messages,
+                   std::string& root, std::string& error)
+{
+    switch (examined.kind) {
+    case PathKind::directory: root = ResolvedDirectory(path); return true;
+    case PathKind::missing: error = messages.missing; return false;
+    case PathKind::unreachable: error = Unreachable(path, examined); return false;
+    case PathKind::regularFile:
+    case PathKind::other: error = messages.wrongKind; return false;
+    }
+    return false;
+}
+
+bool PlanDestination(const std::string& path, HostPlan& plan, std::string& error)
+{
+    std::string root;
+    if (!PlanDirectory(path, Examine(path),
+                       {"no destination directory " + Quoted(path) + "; create it first (mkdir " + Quoted(path) + ")",
+                        "the destination " + Quoted(path) + " is no directory; name the directory to copy into"},
+                       root, error)) {
+        return false;
+    }
+    plan.destinationRoot = root;
+    return true;
+}
+
+bool PlanVerifyTarget(const std::string& path, HostPlan& plan, std::string& error)
+{
+    const HostPath examined = Examine(path);
+    if (examined.kind == PathKind::regularFile && HasShowExtension(fs::path(path).filename().string())) {
+        return PlanShowFile(path, plan, error);
+    }
+    const std::string whatToName = "; name the directory to check, or one show file in it";
+    return PlanDirectory(path, examined,
+                         {"no directory or show file " + Quoted(path) + whatToName,
+                          Quoted(path) + " is neither a directory nor a show file (.SHW)" + whatToName},
+                         plan.sourceRoot, error);
+}
+
+bool PlanCreateDirectory(const std::string& path, HostPlan& plan, std::string& error)
+{
+    const std::string whatToName = "; name the directory that holds the charts";
+    return PlanDirectory(path, Examine(path),
+                         {"no directory " + Quoted(path) + whatToName, Quoted(path) + " is no directory" + whatToName},
+                         plan.sourceRoot, error);
+}
+
+// A path left out is the current directory, as in the DOS forms.
+std::string OperandOrCurrent(const HostCommand& command, std::size_t index)
+{
+    return index < command.operands.size() ? command.operands[index] : std::string(".");
+}
+
+}  // namespace
+
+HostConfig HostPlan::Config() const
+{
+    HostConfig config;
+    config.driveRoots[static_cast<std::size_t>(sourceDrive - 'A')] = sourceRoot;
+    if (destinationRoot) config.driveRoots[static_cast<std::size_t>(destinationDrive - 'A')] = *destinationRoot;
+    config.hostCurrentDirectory = sourceRoot;
+    return config;
+}
+
+bool PlanHostDrives(const HostCommand& command, HostPlan& plan, std::string& error)
+{
+    plan = HostPlan{};
+    plan.command = command;
+    switch (command.mode) {
+    case HostMode::copy:
+        return PlanShowFile(OperandOrCurrent(command, 0), plan, error) &&
+               PlanDestination(OperandOrCurrent(command, 1), plan, error);
+    case HostMode::verify: return PlanVerifyTarget(OperandOrCurrent(command, 0), plan, error);
+    case HostMode::create: return PlanCreateDirectory(OperandOrCurrent(command, 0), plan, error);
+    case HostMode::help:
+    case HostMode::version: break;
+    }
+    return true;
+}
+
+}  // namespace reelpack
