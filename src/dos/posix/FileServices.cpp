@@ -139,13 +139,13 @@ DosStatus CheckWritableEntry(DosServices& dos, int directory, const std::string&
     return S_ISREG(entry.st_mode) && !IsReadOnly(entry) ? DosOk : DosErrorAccessDenied;
 }
 
-// Opens the existing file itself for writing, relative to its directory, and checks that it is
-// still the regular file that was looked at.
-DosStatus OpenInPlace(DosServices& dos, const OpenFile& file, bool canRead, const struct stat& entry, int& descriptor)
+// Opens the existing file itself for reading and writing, relative to its directory, and checks
+// that it is still the regular file that was looked at. Read access serves a write-only handle
+// too: its first write copies the whole file.
+DosStatus OpenInPlace(DosServices& dos, const OpenFile& file, const struct stat& entry, int& descriptor)
 {
-    const int access = canRead ? O_RDWR : O_WRONLY;
     descriptor = RetryAfterSignal(
-        [&] { return openat(file.directory.Get(), file.hostName.c_str(), access | noSurprises | O_NOFOLLOW); });
+        [&] { return openat(file.directory.Get(), file.hostName.c_str(), O_RDWR | noSurprises | O_NOFOLLOW); });
     if (descriptor < 0) {
         const int hostError = errno;
         return hostError == ELOOP ? DosErrorAccessDenied : StatusForHostError(dos, hostError, HostActivity::Other);
@@ -192,7 +192,7 @@ DosStatus OpenForWriting(DosServices& dos, const FoundEntry& found, WriteOpening
         }
     }
     if (opening == WriteOpening::Update) {
-        status = OpenInPlace(dos, file, canRead, existing, file.descriptor);
+        status = OpenInPlace(dos, file, existing, file.descriptor);
         if (status == DosOk) file.writeTarget = WriteTarget::ReplaceOnWrite;
         return status;
     }
@@ -205,7 +205,7 @@ DosStatus OpenForWriting(DosServices& dos, const FoundEntry& found, WriteOpening
         return DosOk;
     }
     if (!exists || !MayWriteInPlace(refused, existing)) return StatusForHostError(dos, refused, HostActivity::Other);
-    status = OpenInPlace(dos, file, true, existing, file.descriptor);
+    status = OpenInPlace(dos, file, existing, file.descriptor);
     if (status != DosOk) return status;
     if (ftruncate(file.descriptor, 0) != 0) {
         status = StatusForHostError(dos, errno, HostActivity::Writing);
