@@ -1,4 +1,4 @@
-#include "dos/HostProcess.h"
+#include "dos/host/HostProcess.h"
 #include "driver/Program.h"
 
 int main(int argc, char** argv)

@@ -2,9 +2,9 @@
 
 // The DOS services: the only way the rest of the program reaches files, directories, drives and
 // searches. Every operation returns a DosStatus, never throws, and keeps its state in the
-// DosServices object of the run. The host part behind this header (posix/) gives the program the
-// DOS it expects on a POSIX host: drive letters mapped to host directories, 8.3 names looked up
-// without regard to case, DOS's statuses for the host's errors.
+// DosServices object of the run. What DOS does on any disk is kept here once (drive letters,
+// paths, 8.3 names, wildcards, handles, searches, critical errors); each drive letter maps to one
+// disk beneath these rules (Disk.h), such as a host directory.
 
 #include <array>
 #include <cstdint>
@@ -98,9 +98,7 @@ struct HostConfig {
     static HostConfig FromEnvironment();
 };
 
-namespace posix {
-struct HostState;
-}
+struct DosState;
 
 // The DOS layer's state for one run: the drive table, the current drive and directories, the
 // handle table and the pending critical error.
@@ -112,7 +110,7 @@ struct DosServices {
 
     // 0: none; otherwise the critical-error code + 1, as the handler records it.
     std::uint8_t pendingCriticalError = 0;
-    std::unique_ptr<posix::HostState> host;
+    std::unique_ptr<DosState> state;
 
     // Tests of real faults set this to act between two DOS operations (turn a disk read-only,
     // take a drive away) at an exact point of a run. It runs at the start of the file, directory

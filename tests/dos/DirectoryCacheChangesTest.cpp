@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "dos/DosTestSupport.h"
-#include "dos/posix/HostState.h"
+#include "dos/DosState.h"
+#include "dos/posix/PosixDisk.h"
 
 namespace reelpack::testing {
 namespace {
@@ -32,7 +33,7 @@ std::string UpperCaseForTest(std::string text)
 
 class DirectoryCacheChangesTest : public DosTest {
 protected:
-    std::size_t Reads() const { return dos.host->directories.DirectoryReads(); }
+    std::size_t Reads() const { return DirectoryReadsOf(dos); }
 
     static void LetTheDirectorySettle() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 

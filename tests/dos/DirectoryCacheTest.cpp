@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "dos/DosTestSupport.h"
-#include "dos/posix/HostState.h"
+#include "dos/DosState.h"
+#include "dos/posix/PosixDisk.h"
 
 namespace reelpack::testing {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 class DirectoryCacheTest : public DosTest {
 protected:
-    std::size_t Reads() const { return dos.host->directories.DirectoryReads(); }
+    std::size_t Reads() const { return DirectoryReadsOf(dos); }
 
     // Host directories stamp their changes with a clock of coarse ticks; a directory changed a
     // moment ago is read again on every look-up until it has settled, so fixtures wait.
@@ -57,7 +58,7 @@ TEST_F(DirectoryCacheTest, ManyLookUpsInOneDirectoryReadItOnlyAFewTimes)
             ASSERT_EQ(DosClose(fresh, handle), DosOk);
         }
         EXPECT_EQ(DosFindFirst(fresh, PathString("NOSUCH.CHT"), buffer), DosErrorFileNotFound);
-        EXPECT_LE(fresh.host->directories.DirectoryReads(), 3u);
+        EXPECT_LE(DirectoryReadsOf(fresh), 3u);
     }
 }
 

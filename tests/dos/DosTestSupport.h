@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dos/Dos.h"
+#include "dos/DosState.h"
+#include "dos/posix/PosixDisk.h"
 #include "support/HostDrives.h"
 #include "support/TempTree.h"
 
@@ -32,6 +34,17 @@ inline std::filesystem::path FileBeingWritten(const std::filesystem::path& direc
         if (entry.path().filename().string().starts_with(".reelpack-")) found = entry.path();
     }
     return found;
+}
+
+// How many times the host directory disks of the run read a host directory in full; for checks of
+// their directory cache.
+inline std::size_t DirectoryReadsOf(const DosServices& dos)
+{
+    std::size_t reads = 0;
+    for (const DriveState& drive : dos.state->drives) {
+        if (const auto* disk = dynamic_cast<const posix::PosixDisk*>(drive.disk.get())) reads += disk->DirectoryReads();
+    }
+    return reads;
 }
 
 class DosTest : public ::testing::Test {

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "dos/posix/Handles.h"
-#include "dos/posix/HostState.h"
+#include "dos/DosState.h"
+#include "dos/posix/PosixDisk.h"
 #include "dos/DosTestSupport.h"
 
 namespace reelpack::testing {
@@ -301,7 +301,7 @@ TEST_F(FileServicesTest, FifosAreNoFilesAndNeverBlock)
     EXPECT_EQ(DosCreate(dos, PathString("PIPE"), handle), DosErrorAccessDenied);
     EXPECT_EQ(DosDelete(dos, PathString("PIPE")), DosErrorAccessDenied);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(posix::FreeHandle(*dos.host), 5);
+    EXPECT_EQ(FreeHandle(*dos.state), 5);
 }
 
 // An open for reading trusts the directory's listing that a name is a regular file; an entry
@@ -331,7 +331,7 @@ TEST_F(FileServicesTest, AnEntrySwappedBehindAnUpToDateListingIsStillRefused)
     EXPECT_EQ(DosOpen(dos, PathString("PIPE.TXT"), DosOpenRead, handle), DosErrorAccessDenied);
     EXPECT_EQ(DosOpen(dos, PathString("DIR.TXT"), DosOpenRead, handle), DosErrorAccessDenied);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(posix::FreeHandle(*dos.host), 5);
+    EXPECT_EQ(FreeHandle(*dos.state), 5);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "dos/DosTestSupport.h"
-#include "dos/posix/DosNames.h"
+#include "dos/DosNames.h"
 #include "dos/posix/HostErrors.h"
 
 namespace reelpack::testing {
@@ -38,11 +38,11 @@ TEST(HostNames, OnlyValidEightThreeNamesAreVisibleAndInUpperCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hostName);
-        EXPECT_EQ(posix::VisibleDosName(c.hostName), c.dosName);
+        EXPECT_EQ(VisibleDosName(c.hostName), c.dosName);
     }
 }
 
-TEST(HostErrors, EachHostErrorBecomesItsDosStatusAndCriticalErrorsAreMarked)
+TEST(HostErrors, EachHostErrorBecomesItsDosStatusAndCriticalErrorsTheirOwnNumber)
 {
     using posix::HostActivity;
     struct Case {
@@ -50,7 +50,7 @@ TEST(HostErrors, EachHostErrorBecomesItsDosStatusAndCriticalErrorsAreMarked)
         HostActivity activity;
         bool lastComponent;
         DosStatus status;
-        std::uint8_t mark;  // the pending critical error: code + 1
+        std::uint8_t mark;  // a critical error as DOS's handler records it: code + 1
     };
     const Case cases[] = {
         {ENOENT, HostActivity::Other, true, 2, 0},
@@ -73,10 +73,11 @@ TEST(HostErrors, EachHostErrorBecomesItsDosStatusAndCriticalErrorsAreMarked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hostError);
         DosServices dos;
-        EXPECT_EQ(posix::StatusForHostError(dos, c.hostError, c.activity, c.lastComponent), c.status);
-        EXPECT_EQ(dos.pendingCriticalError, c.mark);
-        // Taking the mark gives the critical error's own status and clears it.
+        EXPECT_EQ(posix::StatusForHostError(c.hostError, c.activity, c.lastComponent), c.status);
+        // A critical error is DOS's own number for it: taking the handler's mark gives the same
+        // status, and clears it.
         if (c.mark != 0) {
+            dos.pendingCriticalError = c.mark;
             EXPECT_EQ(DosTakeCriticalError(dos), c.status);
             EXPECT_EQ(dos.pendingCriticalError, 0);
         }

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "dos/posix/DosNames.h"
+#include "dos/DosNames.h"
 #include "dos/posix/ListedEntry.h"
 
 namespace reelpack::testing {
@@ -22,7 +22,7 @@ using posix::ListedEntryOf;
 // Checks one host name against VisibleDosName; returns whether they agree, reporting how not.
 ::testing::AssertionResult AgreesWithVisibleDosName(const std::string& hostName)
 {
-    const std::optional<std::string> expected = posix::VisibleDosName(hostName);
+    const std::optional<std::string> expected = VisibleDosName(hostName);
     const std::optional<ListedEntry> entry = ListedEntryOf(hostName);
     if (expected.has_value() != entry.has_value()) {
         return ::testing::AssertionFailure() << "visible " << expected.has_value() << " but listed "
@@ -97,7 +97,7 @@ TEST(ListedEntryOf, AgreesWithVisibleDosNameOnEveryShortNameAndManyGeneratedOnes
             name += pool[random() % pool.size()];
         }
         ASSERT_TRUE(AgreesWithVisibleDosName(name)) << Printable(name);
-        if (posix::VisibleDosName(name)) ++visible;
+        if (VisibleDosName(name)) ++visible;
     }
     // The generated names reach both answers in good number.
     EXPECT_GT(visible, 20000u);
@@ -181,15 +181,15 @@ TEST(PreferredHostForm, TheUpperCaseTwinWinsElseTheFirstInByteOrder)
 
 TEST(ListedPattern, AgreesWithThePaddedFormMatch)
 {
-    std::vector<posix::FcbName> patterns;
+    std::vector<FcbName> patterns;
     for (const char* typed : {"*.*", "*", "*.", "*.CHT", "?.CHT", "A*", "A*.?", "AB?DEFGH.I?K", "ABCDEFGH.IJK",
                               "????????.???", "?????????", "A.B", "O1*.D*", "C1.CHT", "*.C", "*.CH?"}) {
-        patterns.push_back(posix::ParseComponent(typed)->fcb);
+        patterns.push_back(ParseComponent(typed)->fcb);
     }
     std::mt19937 random(99);
     const std::string characters = "?? .ABCDHIJKT01~\x80";
     for (int i = 0; i < 300; ++i) {
-        posix::FcbName pattern;
+        FcbName pattern;
         for (char& c : pattern) c = characters[random() % characters.size()];
         patterns.push_back(pattern);
     }
@@ -198,10 +198,10 @@ TEST(ListedPattern, AgreesWithThePaddedFormMatch)
         entries.push_back(*ListedEntryOf(name));
     }
     std::size_t matched = 0;
-    for (const posix::FcbName& pattern : patterns) {
+    for (const FcbName& pattern : patterns) {
         const posix::ListedPattern ready(pattern);
         for (const ListedEntry& entry : entries) {
-            const bool expected = posix::MatchesPattern(pattern, posix::FcbOf(entry.DosName()));
+            const bool expected = MatchesPattern(pattern, FcbOf(entry.DosName()));
             ASSERT_EQ(ready.Matches(entry), expected)
                 << std::string(pattern.begin(), pattern.end()) << " against " << Printable(std::string(entry.DosName()));
             if (expected) ++matched;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dos/DosTestSupport.h"
-#include "dos/posix/DosNames.h"
+#include "dos/DosNames.h"
 #include "dos/posix/ListingReader.h"
 
 namespace reelpack::testing {
@@ -41,7 +41,7 @@ std::vector<Expected> ReferenceOf(const fs::path& directory)
     std::vector<Expected> expected;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
         const std::string hostName = entry.path().filename().string();
-        const std::optional<std::string> dosName = posix::VisibleDosName(hostName);
+        const std::optional<std::string> dosName = VisibleDosName(hostName);
         if (!dosName) continue;
         struct stat info {};
         EXPECT_EQ(lstat(entry.path().c_str(), &info), 0);

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "dos/DosTestSupport.h"
-#include "dos/posix/Handles.h"
-#include "dos/posix/HostState.h"
+#include "dos/DosState.h"
+#include "dos/posix/PosixDisk.h"
 #include "support/ScratchFileSystem.h"
 
 namespace reelpack::testing {
@@ -14,12 +14,7 @@ namespace fs = std::filesystem;
 
 class RealFaultsTest : public DosTest {
 protected:
-    std::size_t OpenHandles() const
-    {
-        std::size_t count = 0;
-        for (const auto& file : dos.host->handles) count += file ? 1u : 0u;
-        return count;
-    }
+    std::size_t OpenHandles() const { return OpenHandleCount(*dos.state); }
 };
 
 TEST_F(RealFaultsTest, AWriteProtectedDiskGivesNineteenAndLeavesNoHandleOpen)

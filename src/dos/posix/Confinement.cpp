@@ -70,44 +70,37 @@ std::optional<std::string> RelativeBelow(const std::string& root, const std::str
 
 }  // namespace
 
-void OpenDriveRoots(HostState& host)
+void OpenRoot(DiskState& disk)
 {
-    for (DriveState& drive : host.drives) {
-        drive.rootDescriptor.Reset();
-        drive.canonicalRoot.clear();
-        if (!drive.root) continue;
-        drive.rootDescriptor = Descriptor(RetryAfterSignal([&] { return open(drive.root->c_str(), directoryFlags); }));
-        if (const std::optional<std::string> canonical = Canonical(*drive.root)) drive.canonicalRoot = *canonical;
-    }
+    disk.rootDescriptor = Descriptor(RetryAfterSignal([&] { return open(disk.root.c_str(), directoryFlags); }));
+    disk.canonicalRoot = Canonical(disk.root).value_or(std::string());
 }
 
-DosStatus OpenDirectoryForWriting(DosServices& dos, const DirectoryLocation& location, Descriptor& directory)
+DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, Descriptor& directory)
 {
-    DriveState& drive = dos.host->drives[location.drive];
-    if (!drive.root) return DosErrorPathNotFound;
-    // A drive whose root was not there at start is taken when it first is.
-    if (!drive.rootDescriptor.IsOpen()) OpenDriveRoots(*dos.host);
-    if (!drive.rootDescriptor.IsOpen()) return RaiseCriticalError(dos, CriticalDriveNotReady);
+    // A root that was not there at start is taken when it first is.
+    if (!disk.rootDescriptor.IsOpen()) OpenRoot(disk);
+    if (!disk.rootDescriptor.IsOpen()) return CriticalStatus(CriticalDriveNotReady);
 
-    const std::optional<std::string> relative = RelativeBelow(*drive.root, location.hostPath);
+    const std::optional<std::string> relative = RelativeBelow(disk.root, hostPath);
     if (!relative) return DosErrorAccessDenied;
-    int opened = OpenBeneath(drive.rootDescriptor.Get(), *relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
-    if (opened < 0 && errno == ENOSYS) opened = OpenWithoutLinks(drive.rootDescriptor.Get(), *relative);
-    if (opened < 0 && errno == EXDEV && !drive.canonicalRoot.empty()) {
+    int opened = OpenBeneath(disk.rootDescriptor.Get(), *relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+    if (opened < 0 && errno == ENOSYS) opened = OpenWithoutLinks(disk.rootDescriptor.Get(), *relative);
+    if (opened < 0 && errno == EXDEV && !disk.canonicalRoot.empty()) {
         // RESOLVE_BENEATH refuses every absolute link, even one that ends beneath the root. Such a
         // path is taken by where it really leads, and then opened with no link followed at all, so
         // that nothing swapped in meanwhile can lead elsewhere.
-        const std::optional<std::string> canonical = Canonical(location.hostPath);
+        const std::optional<std::string> canonical = Canonical(hostPath);
         const std::optional<std::string> below =
-            canonical ? RelativeBelow(drive.canonicalRoot, *canonical) : std::nullopt;
-        if (below) opened = OpenBeneath(drive.rootDescriptor.Get(), *below, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
+            canonical ? RelativeBelow(disk.canonicalRoot, *canonical) : std::nullopt;
+        if (below) opened = OpenBeneath(disk.rootDescriptor.Get(), *below, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
         if (!below) errno = EXDEV;
     }
     if (opened < 0) {
         const int hostError = errno;
         // A way out of the root, or a link where no link may be followed, is refused access.
         if (hostError == EXDEV || hostError == ELOOP || hostError == ENOSYS) return DosErrorAccessDenied;
-        return StatusForHostError(dos, hostError, HostActivity::Other, false);
+        return StatusForHostError(hostError, HostActivity::Other, false);
     }
     directory = Descriptor(opened);
     return DosOk;

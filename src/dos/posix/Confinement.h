@@ -9,15 +9,15 @@
 
 #include "dos/Dos.h"
 #include "dos/posix/Descriptor.h"
-#include "dos/posix/PathResolution.h"
+#include "dos/posix/DiskState.h"
 
 namespace reelpack::posix {
 
-// Opens the root of each mapped drive whose root is there, following a root that is itself a
-// symbolic link once, now.
-void OpenDriveRoots(HostState& host);
+// Opens the disk's root when it is there, following a root that is itself a symbolic link once, now.
+void OpenRoot(DiskState& disk);
 
-// The directory of `location`, opened beneath its drive's root for an operation that writes.
-DosStatus OpenDirectoryForWriting(DosServices& dos, const DirectoryLocation& location, Descriptor& directory);
+// The host directory `hostPath` (below the disk's root, as the disk reached it), opened beneath
+// the root for an operation that writes.
+DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, Descriptor& directory);
 
 }  // namespace reelpack::posix

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "dos/Dos.h"
-#include "dos/posix/HostState.h"
+#include "dos/posix/DiskState.h"
 
 namespace reelpack::posix {
 

@@ -59,22 +59,11 @@ HostErrorMeaning MeaningOf(int hostError, HostActivity activity, bool missingIsL
 
 }  // namespace
 
-DosStatus RaiseCriticalError(DosServices& dos, std::uint8_t code)
-{
-    dos.pendingCriticalError = static_cast<std::uint8_t>(code + 1u);
-    return static_cast<DosStatus>(DosErrorWriteProtected + code);
-}
+DosStatus CriticalStatus(std::uint8_t code) { return static_cast<DosStatus>(DosErrorWriteProtected + code); }
 
-DosStatus StatusForHostError(DosServices& dos, int hostError, HostActivity activity, bool missingIsLastComponent)
+DosStatus StatusForHostError(int hostError, HostActivity activity, bool missingIsLastComponent)
 {
-    const HostErrorMeaning meaning = MeaningOf(hostError, activity, missingIsLastComponent);
-    if (meaning.criticalCode) return RaiseCriticalError(dos, *meaning.criticalCode);
-    return meaning.status;
-}
-
-DosStatus DirectStatusForHostError(int hostError, HostActivity activity)
-{
-    return MeaningOf(hostError, activity, true).status;
+    return MeaningOf(hostError, activity, missingIsLastComponent).status;
 }
 
 bool IsDiskFull(int hostError) { return hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG; }

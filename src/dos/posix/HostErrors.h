@@ -1,9 +1,8 @@
 #pragma once
 
 // The one place where host errno values become DOS statuses. Host conditions that DOS meets as a
-// critical error (a write-protected disk, a drive that is not ready, an I/O error) are raised the
-// way DOS's handler records them: in the run's pending critical-error byte, for the operation to
-// take afterwards.
+// critical error (a write-protected disk, a drive that is not ready, an I/O error) become DOS's own
+// number for that critical error, 19 + its code, as the handler would have had it reported.
 
 #include <cstdint>
 
@@ -19,32 +18,13 @@ enum class HostActivity : std::uint8_t {
     Other,
 };
 
-// The DOS status for a host error. A critical condition is recorded in
-// `dos.pendingCriticalError` as DOS's handler would record it; the status returned is then DOS's
-// own number for the same condition. `missingIsLastComponent` picks 2 or 3 for ENOENT.
-DosStatus StatusForHostError(DosServices& dos, int hostError, HostActivity activity,
-                             bool missingIsLastComponent = true);
-
-// The same mapping without the handler: for the one service that answers DOS's error number
-// straight away (copying a file's time).
-DosStatus DirectStatusForHostError(int hostError, HostActivity activity);
+// The DOS status for a host error. `missingIsLastComponent` picks 2 or 3 for ENOENT.
+DosStatus StatusForHostError(int hostError, HostActivity activity, bool missingIsLastComponent = true);
 
 // True for the errors that mean the disk is full, which a write reports as a short transfer.
 bool IsDiskFull(int hostError);
 
-// Records a critical error as DOS's handler does and returns DOS's number for it.
-DosStatus RaiseCriticalError(DosServices& dos, std::uint8_t code);
-
-}  // namespace reelpack::posix
-
-namespace reelpack::posix {
-
-// DOS's last step of a service: a critical error recorded during the call wins over the call's
-// own answer, and the mark is cleared.
-inline DosStatus TakeCriticalErrorOr(DosServices& dos, DosStatus status)
-{
-    const DosStatus critical = DosTakeCriticalError(dos);
-    return critical != DosOk ? critical : status;
-}
+// DOS's number for a critical error of that code.
+DosStatus CriticalStatus(std::uint8_t code);
 
 }  // namespace reelpack::posix

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/posix/DosNames.h"
+#include "dos/DosNames.h"
 
 namespace reelpack::posix {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/posix/DosNames.h"
+#include "dos/DosNames.h"
 
 namespace reelpack::posix {
 

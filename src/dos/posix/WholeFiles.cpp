@@ -26,7 +26,7 @@ void ForgetTemporary(OpenFile& file)
     file.temporaryName.clear();
 }
 
-void RemoveTemporary(HostState& host, OpenFile& file)
+void RemoveTemporary(DiskState& host, OpenFile& file)
 {
     host.directories.BeginChange(file.directoryPath);
     unlinkat(file.directory.Get(), file.temporaryName.c_str(), 0);
@@ -67,7 +67,7 @@ int CopyWholeFile(int source, int target)
     }
 }
 
-void NoteDiskWritten(HostState& host, const OpenFile& file)
+void NoteDiskWritten(DiskState& host, const OpenFile& file)
 {
     for (const auto& [device, descriptor] : host.writtenDisks) {
         if (device == file.device) return;
@@ -81,7 +81,7 @@ void NoteDiskWritten(HostState& host, const OpenFile& file)
 
 }  // namespace
 
-int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor,
+int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor,
                         const struct stat* directoryNow)
 {
     for (int attempt = 0; attempt < namesTried; ++attempt) {
@@ -124,11 +124,10 @@ bool MayWriteInPlace(int hostError, const struct stat& existing)
     return refusedName && existing.st_nlink == 1;
 }
 
-DosStatus StartReplacement(DosServices& dos, OpenFile& file)
+DosStatus StartReplacement(DiskState& host, OpenFile& file)
 {
-    HostState& host = *dos.host;
     struct stat original {};
-    if (fstat(file.descriptor, &original) != 0) return StatusForHostError(dos, errno, HostActivity::Writing);
+    if (fstat(file.descriptor, &original) != 0) return StatusForHostError(errno, HostActivity::Writing);
     int temporary = -1;
     const int refused = CreateTemporaryFile(host, file, &original, temporary);
     if (refused != 0) {
@@ -136,7 +135,7 @@ DosStatus StartReplacement(DosServices& dos, OpenFile& file)
             file.writeTarget = WriteTarget::InPlace;
             return DosOk;
         }
-        return IsDiskFull(refused) ? DosErrorShortTransfer : StatusForHostError(dos, refused, HostActivity::Writing);
+        return IsDiskFull(refused) ? DosErrorShortTransfer : StatusForHostError(refused, HostActivity::Writing);
     }
     const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
     int hostError = position < 0 ? errno : CopyWholeFile(file.descriptor, temporary);
@@ -145,7 +144,7 @@ DosStatus StartReplacement(DosServices& dos, OpenFile& file)
         // Replacing needs room for both copies; where there is none the old file is kept whole.
         close(temporary);
         RemoveTemporary(host, file);
-        return IsDiskFull(hostError) ? DosErrorShortTransfer : StatusForHostError(dos, hostError, HostActivity::Writing);
+        return IsDiskFull(hostError) ? DosErrorShortTransfer : StatusForHostError(hostError, HostActivity::Writing);
     }
     close(file.descriptor);
     file.descriptor = temporary;
@@ -153,9 +152,8 @@ DosStatus StartReplacement(DosServices& dos, OpenFile& file)
     return DosOk;
 }
 
-DosStatus FinishWrittenFile(DosServices& dos, OpenFile& file, int closeError)
+DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
 {
-    HostState& host = *dos.host;
     DosStatus status = DosOk;
     if (file.writeTarget == WriteTarget::Replacement) {
         if (file.writeFailed || closeError != 0) {
@@ -167,7 +165,7 @@ DosStatus FinishWrittenFile(DosServices& dos, OpenFile& file, int closeError)
                                 file.hostName.c_str());
             });
             if (renamed != 0) {
-                status = StatusForHostError(dos, errno, HostActivity::Writing);
+                status = StatusForHostError(errno, HostActivity::Writing);
                 host.directories.EndHiddenChange(file.directoryPath);
                 RemoveTemporary(host, file);
             } else {
@@ -183,12 +181,12 @@ DosStatus FinishWrittenFile(DosServices& dos, OpenFile& file, int closeError)
     } else if (file.writeTarget == WriteTarget::InPlace) {
         NoteDiskWritten(host, file);
     }
-    if (closeError != 0 && status == DosOk) status = StatusForHostError(dos, closeError, HostActivity::Writing);
+    if (closeError != 0 && status == DosOk) status = StatusForHostError(closeError, HostActivity::Writing);
     file.directory.Reset();
     return status;
 }
 
-void AbandonWrittenFile(HostState& host, OpenFile& file)
+void AbandonWrittenFile(DiskState& host, OpenFile& file)
 {
     if (file.descriptor >= 0) close(file.descriptor);
     file.descriptor = -1;
@@ -196,15 +194,15 @@ void AbandonWrittenFile(HostState& host, OpenFile& file)
     file.directory.Reset();
 }
 
-DosStatus FlushWrittenDisks(DosServices& dos)
+DosStatus FlushWrittenDisks(DiskState& host)
 {
     DosStatus status = DosOk;
-    for (auto& [device, directory] : dos.host->writtenDisks) {
+    for (auto& [device, directory] : host.writtenDisks) {
         if (syncfs(directory.Get()) != 0 && status == DosOk) {
-            status = StatusForHostError(dos, errno, HostActivity::Writing);
+            status = StatusForHostError(errno, HostActivity::Writing);
         }
     }
-    dos.host->writtenDisks.clear();
+    host.writtenDisks.clear();
     return status;
 }
 

@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 
 #include "dos/Dos.h"
-#include "dos/posix/HostState.h"
+#include "dos/posix/DiskState.h"
 
 namespace reelpack::posix {
 
 // Makes the temporary file of `file` in its directory. `existing` is the file it will replace,
 // whose permission bits and owner it takes; `directoryNow`, where given, the directory's stat taken
 // a moment before in the same service. Returns 0 with the new descriptor, or the host error.
-int CreateTemporaryFile(HostState& host, OpenFile& file, const struct stat* existing, int& descriptor,
+int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor,
                         const struct stat* directoryNow = nullptr);
 
 // Where a directory refuses a temporary name, a file that may be written and has no other link
@@ -24,16 +24,16 @@ bool MayWriteInPlace(int hostError, const struct stat& existing);
 
 // The first write through a handle that opened an existing file for writing: the whole file is
 // copied into a temporary file, and the handle goes on there from the same position.
-DosStatus StartReplacement(DosServices& dos, OpenFile& file);
+DosStatus StartReplacement(DiskState& host, OpenFile& file);
 
 // The end of a handle that can write, after its descriptor was closed with `closeError` (0 when
 // it closed cleanly): a replacement is committed, or abandoned when a write to it failed.
-DosStatus FinishWrittenFile(DosServices& dos, OpenFile& file, int closeError);
+DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError);
 
 // Removes a replacement that will never be committed, and closes its descriptor.
-void AbandonWrittenFile(HostState& host, OpenFile& file);
+void AbandonWrittenFile(DiskState& host, OpenFile& file);
 
 // Everything written so far goes to the disk: one flush of each file system the run wrote.
-DosStatus FlushWrittenDisks(DosServices& dos);
+DosStatus FlushWrittenDisks(DiskState& host);
 
 }  // namespace reelpack::posix

@@ -1,19 +1,22 @@
-#include "dos/posix/SearchState.h"
+#include "dos/SearchState.h"
 
+#include <algorithm>
 #include <span>
 
-namespace reelpack::posix {
+namespace reelpack {
 
 namespace {
 
 // Offsets within the 21 bytes of search state.
-constexpr std::size_t signatureOffset = 0;  // 2 bytes
-constexpr std::size_t keyIdOffset = 2;      // 2 bytes
-constexpr std::size_t phaseOffset = 4;
-constexpr std::size_t hasLastNameOffset = 5;
-constexpr std::size_t lastNameOffset = 6;   // 11 bytes
-constexpr std::size_t checkOffset = 19;     // 2 bytes over everything before it
-constexpr std::uint16_t signature = 0x5352;
+constexpr std::size_t keyIdOffset = 0;      // 2 bytes
+constexpr std::size_t progressOffset = 2;
+constexpr std::size_t stepOffset = 3;
+constexpr std::size_t hasLastNameOffset = 4;
+constexpr std::size_t lastNameOffset = 5;   // 11 bytes
+constexpr std::size_t positionOffset = 16;  // 2 bytes
+constexpr std::size_t checkOffset = 18;     // 2 bytes over everything before it
+constexpr std::uint8_t stateMark = 0xA5;    // in the byte after the check
+constexpr std::size_t markOffset = 20;
 
 std::span<std::uint8_t> StateBytes(FindBuffer& buffer)
 {
@@ -44,35 +47,37 @@ void StoreSearchState(FindBuffer& buffer, const SearchState& state)
 {
     const std::span<std::uint8_t> bytes = StateBytes(buffer);
     std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-    setU16At(bytes, signatureOffset, signature);
     setU16At(bytes, keyIdOffset, state.keyId);
-    setU8At(bytes, phaseOffset, static_cast<std::uint8_t>(state.phase));
-    setU8At(bytes, hasLastNameOffset, state.lastName ? 1 : 0);
-    if (state.lastName) {
+    setU8At(bytes, progressOffset, static_cast<std::uint8_t>(state.progress));
+    setU8At(bytes, stepOffset, state.cursor.step);
+    setU8At(bytes, hasLastNameOffset, state.cursor.lastName ? 1 : 0);
+    if (state.cursor.lastName) {
         for (std::size_t i = 0; i < fcbLength; ++i) {
-            setU8At(bytes, lastNameOffset + i, static_cast<std::uint8_t>((*state.lastName)[i]));
+            setU8At(bytes, lastNameOffset + i, static_cast<std::uint8_t>((*state.cursor.lastName)[i]));
         }
     }
+    setU16At(bytes, positionOffset, state.cursor.position);
     setU16At(bytes, checkOffset, CheckOf(bytes));
+    setU8At(bytes, markOffset, stateMark);
 }
 
 std::optional<SearchState> LoadSearchState(const FindBuffer& buffer)
 {
     const std::span<const std::uint8_t> bytes = StateBytes(buffer);
-    if (u16At(bytes, signatureOffset) != signature || u16At(bytes, checkOffset) != CheckOf(bytes)) {
-        return std::nullopt;
-    }
-    const std::uint8_t phase = u8At(bytes, phaseOffset);
-    if (phase > static_cast<std::uint8_t>(SearchPhase::Names)) return std::nullopt;
+    if (u8At(bytes, markOffset) != stateMark || u16At(bytes, checkOffset) != CheckOf(bytes)) return std::nullopt;
+    const std::uint8_t progress = u8At(bytes, progressOffset);
+    if (progress > static_cast<std::uint8_t>(SearchProgress::Going)) return std::nullopt;
     SearchState state;
     state.keyId = u16At(bytes, keyIdOffset);
-    state.phase = static_cast<SearchPhase>(phase);
+    state.progress = static_cast<SearchProgress>(progress);
+    state.cursor.step = u8At(bytes, stepOffset);
     if (u8At(bytes, hasLastNameOffset) != 0) {
         FcbName name{};
         for (std::size_t i = 0; i < fcbLength; ++i) name[i] = static_cast<char>(u8At(bytes, lastNameOffset + i));
-        state.lastName = name;
+        state.cursor.lastName = name;
     }
+    state.cursor.position = u16At(bytes, positionOffset);
     return state;
 }
 
-}  // namespace reelpack::posix
+}  // namespace reelpack

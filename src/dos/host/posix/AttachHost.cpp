@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "dos/Dos.h"
-#include "dos/posix/Confinement.h"
-#include "dos/posix/DosNames.h"
-#include "dos/posix/HostState.h"
-#include "dos/posix/PathResolution.h"
+#include "dos/DosNames.h"
+#include "dos/DosState.h"
+#include "dos/Paths.h"
+#include "dos/posix/PosixDisk.h"
 
 namespace reelpack {
 
@@ -68,7 +68,7 @@ std::vector<std::string> HostComponents(const std::string& relative)
 
 bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error)
 {
-    HostState& host = *dos.host;
+    DosState& state = *dos.state;
     if (config.hostCurrentDirectory.empty()) {
         error = "the host's current directory is not known";
         return false;
@@ -79,11 +79,14 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     std::optional<std::size_t> startDrive;
     std::size_t startDepth = 0;
     std::string below;
+    std::array<PosixDisk*, driveCount> hostDisks{};
     for (std::size_t drive = 0; drive < driveCount; ++drive) {
-        host.drives[drive] = DriveState{};
+        state.drives[drive] = DriveState{};
         if (!config.driveRoots[drive]) continue;
         const std::string root = CleanAbsolute(*config.driveRoots[drive], given);
-        host.drives[drive].root = root;
+        auto disk = std::make_unique<PosixDisk>(root);
+        hostDisks[drive] = disk.get();
+        state.drives[drive].disk = std::move(disk);
         // Roots and the current directory are compared as the host resolves them, so that a root
         // given through a symbolic link still holds the directory it leads to.
         const std::optional<std::string> canonicalRoot = Canonical(root);
@@ -101,7 +104,7 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
         return false;
     }
 
-    std::vector<std::string> dosNames;
+    DirectoryNames dosNames;
     for (const std::string& component : HostComponents(below)) {
         const std::optional<std::string> dosName = VisibleDosName(component);
         if (!dosName) {
@@ -112,32 +115,27 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     }
     DirectoryLocation start;
     start.drive = *startDrive;
-    start.dosNames = dosNames;
-    if (FullDosPath(start).size() > maximumDirectoryPathLength) {
+    start.names = dosNames;
+    const std::string dosPath = FullDosPath(start);
+    if (dosPath.size() > maximumDirectoryPathLength) {
         error = "the current directory " + hostCurrent + " has no DOS form: it is longer than DOS's 67 characters";
         return false;
     }
 
     // The DOS form must lead back to the same directory: a sibling that differs only in case and
     // wins DOS's case rule would otherwise put the program somewhere else.
-    host.currentDrive = *startDrive;
-    DirectoryLocation reached;
-    std::string dosPath = FullDosPath(start);
-    const std::uint8_t pending = dos.pendingCriticalError;
-    const DosStatus status = ResolveDirectory(dos, dosPath, reached);
-    dos.pendingCriticalError = pending;
+    std::string reached;
     struct stat reachedInfo {};
     struct stat currentInfo {};
-    if (status != DosOk || stat(reached.hostPath.c_str(), &reachedInfo) != 0 ||
-        stat(hostCurrent.c_str(), &currentInfo) != 0 || reachedInfo.st_dev != currentInfo.st_dev ||
-        reachedInfo.st_ino != currentInfo.st_ino) {
+    if (hostDisks[*startDrive]->HostDirectoryOf(dosNames, reached) != DosOk ||
+        stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
+        reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino) {
         error = "the current directory " + hostCurrent + " has no DOS form: " + dosPath +
                 " names another directory";
-        host.currentDrive = defaultDrive;
         return false;
     }
-    host.drives[*startDrive].currentDirectory = dosNames;
-    OpenDriveRoots(host);
+    state.currentDrive = *startDrive;
+    state.drives[*startDrive].currentDirectory = dosNames;
     tzset();
     return true;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace reelpack::posix {
+namespace reelpack {
 
 inline constexpr std::size_t fcbBaseLength = 8;
 inline constexpr std::size_t fcbExtensionLength = 3;
@@ -88,4 +88,4 @@ bool MatchesPattern(const FcbName& pattern, const FcbName& name);
 char UpperCaseAscii(char c);
 std::string UpperCaseAscii(std::string_view text);
 
-}  // namespace reelpack::posix
+}  // namespace reelpack

@@ -1,6 +1,6 @@
-#include "dos/posix/DosNames.h"
+#include "dos/DosNames.h"
 
-namespace reelpack::posix {
+namespace reelpack {
 
 namespace {
 
@@ -136,4 +136,4 @@ bool MatchesPattern(const FcbName& pattern, const FcbName& name)
     return true;
 }
 
-}  // namespace reelpack::posix
+}  // namespace reelpack

@@ -1,4 +1,4 @@
-#include "dos/HostProcess.h"
+#include "dos/host/HostProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,0 +1,421 @@
+#include "dos/posix/PosixDisk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "dos/posix/Confinement.h"
+#include "dos/posix/DosTime.h"
+#include "dos/posix/HostErrors.h"
+#include "dos/posix/ListedEntry.h"
+#include "dos/posix/PosixFile.h"
+#include "dos/posix/WholeFiles.h"
+
+namespace reelpack::posix {
+
+namespace {
+
+constexpr mode_t anyWritePermission = S_IWUSR | S_IWGRP | S_IWOTH;
+// The non-blocking flag guards the open itself against an entry swapped for a FIFO or device
+// after it was checked; on the regular file that every descriptor kept here is, it changes
+// nothing, so it is left on rather than cleared with two more host calls per open.
+constexpr int noSurprises = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Every host directory disk shares one space of identities: two letters mapped onto one host
+// directory, or a file reached through a link, are one object.
+constexpr char hostObjects = 0;
+
+// The steps of a search of a host directory: "." and ".." come first, as they stand first in
+// every DOS subdirectory (a root has neither), then the names in order.
+constexpr std::uint8_t searchDot = 0;
+constexpr std::uint8_t searchDotDot = 1;
+constexpr std::uint8_t searchNames = 2;
+
+// A file with no write permission bit is DOS's read-only file; the program refuses to change it
+// itself, so that running as root does not overrule it.
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & anyWritePermission) == 0; }
+
+std::string HostEntryPath(const std::string& directory, const std::string& hostName)
+{
+    return directory == "/" ? "/" + hostName : directory + "/" + hostName;
+}
+
+DiskEntry EntryOf(const FcbName& name, const struct stat& info)
+{
+    DiskEntry entry;
+    entry.name = name;
+    if (S_ISDIR(info.st_mode)) {
+        entry.attributes = DosAttributeDirectory;
+    } else if (IsReadOnly(info)) {
+        entry.attributes = DosAttributeReadOnly;
+    }
+    const PackedDateTime stamp = PackDateTime(info.st_mtim.tv_sec);
+    entry.time = stamp.time;
+    entry.date = stamp.date;
+    if (!S_ISDIR(info.st_mode) && info.st_size > 0) {
+        // DOS sizes are 32 bits; a larger host file shows the largest DOS can hold.
+        const auto maximum = static_cast<off_t>(std::numeric_limits<std::uint32_t>::max());
+        entry.size = static_cast<std::uint32_t>(info.st_size > maximum ? maximum : info.st_size);
+    }
+    return entry;
+}
+
+// An entry that has vanished, or a symbolic link that leads nowhere, is no match (2).
+DosStatus StatEntry(const std::string& hostPath, struct stat& info)
+{
+    if (stat(hostPath.c_str(), &info) == 0) return DosOk;
+    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return DosErrorFileNotFound;
+    return StatusForHostError(errno, HostActivity::Other);
+}
+
+// The entry about to be opened for reading, looked at before the open: a regular file, reached
+// through a symbolic link if need be. `entry` is what the host says it is.
+DosStatus CheckBeforeRead(const std::string& hostPath, const std::optional<struct stat>& known, struct stat& entry)
+{
+    if (known) {
+        entry = *known;
+    } else if (lstat(hostPath.c_str(), &entry) != 0) {
+        return StatusForHostError(errno, HostActivity::Other);
+    }
+    if (S_ISLNK(entry.st_mode) && stat(hostPath.c_str(), &entry) != 0) {
+        return StatusForHostError(errno, HostActivity::Other);
+    }
+    return S_ISREG(entry.st_mode) ? DosOk : DosErrorAccessDenied;
+}
+
+// An existing entry that is to be written, looked at where it stands without following a link:
+// only a regular file that is not read-only may be. Writing never goes through a symbolic link,
+// which could lead out of the mapped drives.
+DosStatus CheckWritableEntry(int directory, const std::string& hostName, struct stat& entry)
+{
+    if (fstatat(directory, hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        return StatusForHostError(errno, HostActivity::Other);
+    }
+    return S_ISREG(entry.st_mode) && !IsReadOnly(entry) ? DosOk : DosErrorAccessDenied;
+}
+
+// Opens the existing file itself for reading and writing, relative to its directory, and checks
+// that it is still the regular file that was looked at. Read access serves a write-only handle
+// too: its first write copies the whole file.
+DosStatus OpenInPlace(const OpenFile& file, const struct stat& entry, int& descriptor)
+{
+    descriptor = RetryAfterSignal(
+        [&] { return openat(file.directory.Get(), file.hostName.c_str(), O_RDWR | noSurprises | O_NOFOLLOW); });
+    if (descriptor < 0) {
+        const int hostError = errno;
+        return hostError == ELOOP ? DosErrorAccessDenied : StatusForHostError(hostError, HostActivity::Other);
+    }
+    struct stat opened {};
+    if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || IsReadOnly(opened) ||
+        opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev) {
+        close(descriptor);
+        descriptor = -1;
+        return DosErrorAccessDenied;
+    }
+    return DosOk;
+}
+
+}  // namespace
+
+PosixDisk::PosixDisk(std::string root)
+{
+    state_.root = std::move(root);
+    state_.processId = getpid();
+    OpenRoot(state_);
+}
+
+// The root, checked to be there: a drive whose root is gone is a drive with no disk in it, which
+// DOS meets as a critical error.
+DosStatus PosixDisk::EnterRoot(Reached& reached)
+{
+    struct stat info {};
+    if (stat(state_.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return CriticalStatus(CriticalDriveNotReady);
+    reached.hostPath = state_.root;
+    reached.info = info;
+    return DosOk;
+}
+
+DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
+{
+    if (directory.empty()) return EnterRoot(reached);
+    // A directory reached before is taken again after one stat of it.
+    if (const KnownDirectory* known = state_.knownDirectories.Find(0, directory, reached.info)) {
+        reached.hostPath = known->hostPath;
+        return DosOk;
+    }
+    DosStatus status = EnterRoot(reached);
+    if (status != DosOk) return status;
+    for (const std::string& dosName : directory) {
+        const DirectoryLookup found = state_.directories.Lookup(reached.hostPath, dosName, &reached.info);
+        if (found.hostError != 0) return StatusForHostError(found.hostError, HostActivity::Other, false);
+        if (!found.hostName) return DosErrorPathNotFound;
+        std::string hostPath = HostEntryPath(reached.hostPath, *found.hostName);
+        // The look-up's own lstat of the entry serves unless the entry is a symbolic link.
+        struct stat info {};
+        if (found.entryInfo && !S_ISLNK(found.entryInfo->st_mode)) {
+            info = *found.entryInfo;
+        } else if (stat(hostPath.c_str(), &info) != 0) {
+            return StatusForHostError(errno, HostActivity::Other, false);
+        }
+        if (!S_ISDIR(info.st_mode)) return DosErrorPathNotFound;
+        reached.hostPath = std::move(hostPath);
+        reached.info = info;
+    }
+    state_.knownDirectories.Remember(0, directory, reached.hostPath, reached.info);
+    return DosOk;
+}
+
+DosStatus PosixDisk::LookUp(const DirectoryNames& directory, const FcbName& name, Named& named)
+{
+    DosStatus status = Reach(directory, named.directory);
+    if (status != DosOk) return status;
+    named.dosName = DosNameOf(name);
+    const DirectoryLookup lookup =
+        state_.directories.Lookup(named.directory.hostPath, named.dosName, &named.directory.info);
+    if (lookup.hostError != 0) return StatusForHostError(lookup.hostError, HostActivity::Other, false);
+    named.hostName = lookup.hostName;
+    named.hostPath = HostEntryPath(named.directory.hostPath, named.hostName.value_or(named.dosName));
+    named.entryInfo = lookup.entryInfo;
+    named.listedAsRegularFile = lookup.listedKind == ListedKind::RegularFile;
+    return DosOk;
+}
+
+DosStatus PosixDisk::Probe()
+{
+    Reached root;
+    return EnterRoot(root);
+}
+
+DosStatus PosixDisk::CheckDirectory(const DirectoryNames& directory)
+{
+    Reached reached;
+    return Reach(directory, reached);
+}
+
+DosStatus PosixDisk::HostDirectoryOf(const DirectoryNames& directory, std::string& hostPath)
+{
+    Reached reached;
+    const DosStatus status = Reach(directory, reached);
+    if (status == DosOk) hostPath = reached.hostPath;
+    return status;
+}
+
+DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, DiskEntry& entry)
+{
+    const std::string dosName = DosNameOf(name);
+    struct stat info {};
+    if (dosName == "." || dosName == "..") {
+        Reached reached;
+        const DosStatus status = Reach(dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1),
+                                       reached);
+        if (status != DosOk) return status;
+        if (stat(reached.hostPath.c_str(), &info) != 0) return StatusForHostError(errno, HostActivity::Other);
+        entry = EntryOf(name, info);
+        return DosOk;
+    }
+    Named named;
+    DosStatus status = LookUp(directory, name, named);
+    if (status != DosOk) return status;
+    if (!named.hostName) return DosErrorFileNotFound;
+    status = StatEntry(named.hostPath, info);
+    if (status != DosOk) return status;
+    entry = EntryOf(name, info);
+    return DosOk;
+}
+
+DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pattern, SearchCursor& cursor,
+                              DiskEntry& entry)
+{
+    Reached reached;
+    DosStatus status = Reach(directory, reached);
+    // A directory that went away while it was searched has no more names.
+    if (status == DosErrorPathNotFound) return DosErrorFileNotFound;
+    if (status != DosOk) return status;
+    while (cursor.step == searchDot || cursor.step == searchDotDot) {
+        const bool dot = cursor.step == searchDot;
+        cursor.step = dot ? searchDotDot : searchNames;
+        const FcbName name = FcbOf(dot ? "." : "..");
+        if (directory.empty() || !MatchesPattern(pattern, name)) continue;
+        struct stat info {};
+        if (stat(dot ? reached.hostPath.c_str() : HostEntryPath(reached.hostPath, "..").c_str(), &info) == 0) {
+            entry = EntryOf(name, info);
+            return DosOk;
+        }
+    }
+    if (cursor.step != searchNames) return DosErrorFileNotFound;
+
+    int hostError = 0;
+    const DirectoryListing* listing = state_.directories.Listing(reached.hostPath, hostError, &reached.info);
+    if (listing == nullptr) return hostError == ENOENT ? DosErrorFileNotFound : StatusForHostError(hostError, HostActivity::Other);
+    // The search goes on after the name it found last, not at a counted position, so that names
+    // the program creates or deletes meanwhile neither shift nor repeat its matches.
+    auto next = cursor.lastName ? listing->UpperBound(DosNameOf(*cursor.lastName)) : listing->begin();
+    // Every name of a large directory is tried, so the pattern is made ready once.
+    const ListedPattern ready(pattern);
+    for (; next != listing->end(); ++next) {
+        if (!ready.Matches(*next)) continue;
+        struct stat info {};
+        status = StatEntry(HostEntryPath(reached.hostPath, next->HostName()), info);
+        if (status == DosErrorFileNotFound) continue;
+        if (status != DosOk) return status;
+        const FcbName name = FcbOf(next->DosName());
+        cursor.lastName = name;
+        entry = EntryOf(name, info);
+        return DosOk;
+    }
+    return DosErrorFileNotFound;
+}
+
+DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file)
+{
+    DosStatus status = OpenDirectoryForWriting(state_, named.directory.hostPath, file.directory);
+    if (status != DosOk) return status;
+    file.device = named.directory.info.st_dev;
+    file.directoryPath = named.directory.hostPath;
+    file.dosName = named.dosName;
+    file.hostName = named.hostName.value_or(named.dosName);
+    file.canRead = access != FileAccess::Write;
+    file.canWrite = true;
+
+    struct stat existing {};
+    bool exists = false;
+    if (named.hostName) {
+        status = CheckWritableEntry(file.directory.Get(), file.hostName, existing);
+        // An entry that went since the look-up is a name to create like any other.
+        if (status == DosErrorFileNotFound && opening == WriteOpening::Create) {
+            status = DosOk;
+        } else if (status != DosOk) {
+            return status;
+        } else {
+            exists = true;
+        }
+    }
+    if (opening == WriteOpening::Update) {
+        status = OpenInPlace(file, existing, file.descriptor);
+        if (status == DosOk) file.writeTarget = WriteTarget::ReplaceOnWrite;
+        return status;
+    }
+
+    file.nameIsNew = !exists;
+    const int refused =
+        CreateTemporaryFile(state_, file, exists ? &existing : nullptr, file.descriptor, &named.directory.info);
+    if (refused == 0) {
+        file.writeTarget = WriteTarget::Replacement;
+        return DosOk;
+    }
+    if (!exists || !MayWriteInPlace(refused, existing)) return StatusForHostError(refused, HostActivity::Other);
+    status = OpenInPlace(file, existing, file.descriptor);
+    if (status != DosOk) return status;
+    if (ftruncate(file.descriptor, 0) != 0) {
+        status = StatusForHostError(errno, HostActivity::Writing);
+        close(file.descriptor);
+        file.descriptor = -1;
+        return status;
+    }
+    file.writeTarget = WriteTarget::InPlace;
+    return DosOk;
+}
+
+DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, FileAccess access,
+                          std::unique_ptr<DiskFile>& file)
+{
+    Named named;
+    DosStatus status = LookUp(directory, name, named);
+    if (status != DosOk) return status;
+    if (!named.hostName) return DosErrorFileNotFound;
+    OpenFile open;
+    if (access != FileAccess::Read) {
+        // On a write-protected disk an open for writing is refused with the critical error.
+        status = OpenForWriting(named, WriteOpening::Update, access, open);
+        if (status != DosOk) {
+            AbandonWrittenFile(state_, open);
+            return status;
+        }
+        file = std::make_unique<PosixFile>(state_, std::move(open));
+        return DosOk;
+    }
+    // Only a plain file is opened at all: a directory, FIFO, socket or device is refused before the
+    // open, so that opening never blocks and never has the side effects a device open can have;
+    // the descriptor is checked again after the open in case the entry was swapped in between.
+    // What an up-to-date listing shows as a regular file is not looked at before: the check after
+    // the open refuses anything else all the same.
+    const bool lookFirst = named.entryInfo || !named.listedAsRegularFile;
+    struct stat entry {};
+    if (lookFirst) {
+        status = CheckBeforeRead(named.hostPath, named.entryInfo, entry);
+        if (status != DosOk) return status;
+    }
+    open.descriptor = ::open(named.hostPath.c_str(), O_RDONLY | noSurprises);
+    if (open.descriptor < 0) return StatusForHostError(errno, HostActivity::Reading);
+    struct stat opened {};
+    const bool seen = fstat(open.descriptor, &opened) == 0;
+    const bool swapped = lookFirst && (opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev);
+    if (!seen || !S_ISREG(opened.st_mode) || swapped) {
+        close(open.descriptor);
+        return DosErrorAccessDenied;
+    }
+    open.canRead = true;
+    open.timeAtOpen = opened.st_mtim;
+    file = std::make_unique<PosixFile>(state_, std::move(open));
+    return DosOk;
+}
+
+DosStatus PosixDisk::Create(const DirectoryNames& directory, const FcbName& name, std::unique_ptr<DiskFile>& file)
+{
+    Named named;
+    DosStatus status = LookUp(directory, name, named);
+    if (status != DosOk) return status;
+    OpenFile open;
+    // A new file takes its upper-case DOS name; an existing one keeps the host's name for it.
+    status = OpenForWriting(named, WriteOpening::Create, FileAccess::ReadWrite, open);
+    if (status != DosOk) {
+        AbandonWrittenFile(state_, open);
+        return status;
+    }
+    file = std::make_unique<PosixFile>(state_, std::move(open));
+    return DosOk;
+}
+
+DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name)
+{
+    Named named;
+    DosStatus status = LookUp(directory, name, named);
+    if (status != DosOk) return status;
+    if (!named.hostName) return DosErrorFileNotFound;
+    Descriptor parent;
+    status = OpenDirectoryForWriting(state_, named.directory.hostPath, parent);
+    if (status != DosOk) return status;
+    // A symbolic link is refused rather than removed, like every other change through a link.
+    struct stat entry {};
+    status = CheckWritableEntry(parent.Get(), *named.hostName, entry);
+    if (status != DosOk) return status;
+    state_.directories.BeginChange(named.directory.hostPath, &named.directory.info);
+    if (unlinkat(parent.Get(), named.hostName->c_str(), 0) != 0) return StatusForHostError(errno, HostActivity::Other);
+    state_.directories.EndDelete(named.directory.hostPath, named.dosName);
+    return DosOk;
+}
+
+std::optional<DiskObjectId> PosixDisk::Identity(const DirectoryNames& directory, const FcbName* name)
+{
+    std::string hostPath;
+    if (name == nullptr) {
+        Reached reached;
+        if (Reach(directory, reached) != DosOk) return std::nullopt;
+        hostPath = reached.hostPath;
+    } else {
+        Named named;
+        if (LookUp(directory, *name, named) != DosOk || !named.hostName) return std::nullopt;
+        hostPath = named.hostPath;
+    }
+    struct stat info {};
+    if (stat(hostPath.c_str(), &info) != 0) return std::nullopt;
+    return DiskObjectId{&hostObjects, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+DosStatus PosixDisk::Flush() { return FlushWrittenDisks(state_); }
+
+}  // namespace reelpack::posix

@@ -1,0 +1,68 @@
+#pragma once
+
+// A host directory as a DOS disk: its root is a directory of the host, every directory below it
+// that has a valid 8.3 name is a DOS directory, and every such file a DOS file, looked up without
+// regard to case. Searches return names sorted, since a host directory's own order means nothing.
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "dos/Disk.h"
+#include "dos/posix/DiskState.h"
+
+namespace reelpack::posix {
+
+class PosixDisk final : public Disk {
+public:
+    // The disk whose root is the host directory `root` (an absolute path). The root is opened now,
+    // when it is there: every later write stays beneath what it is now.
+    explicit PosixDisk(std::string root);
+
+    DosStatus Probe() override;
+    DosStatus CheckDirectory(const DirectoryNames& directory) override;
+    DosStatus Find(const DirectoryNames& directory, const FcbName& name, DiskEntry& entry) override;
+    DosStatus FindNext(const DirectoryNames& directory, const FcbName& pattern, SearchCursor& cursor,
+                       DiskEntry& entry) override;
+    DosStatus Open(const DirectoryNames& directory, const FcbName& name, FileAccess access,
+                   std::unique_ptr<DiskFile>& file) override;
+    DosStatus Create(const DirectoryNames& directory, const FcbName& name, std::unique_ptr<DiskFile>& file) override;
+    DosStatus Delete(const DirectoryNames& directory, const FcbName& name) override;
+    std::optional<DiskObjectId> Identity(const DirectoryNames& directory, const FcbName* name) override;
+    DosStatus Flush() override;
+
+    // The host directory that DOS reaches as `directory`, for the host's own checks at start.
+    DosStatus HostDirectoryOf(const DirectoryNames& directory, std::string& hostPath);
+
+    // How many times a host directory was read in full; for checks of the directory cache.
+    std::size_t DirectoryReads() const { return state_.directories.DirectoryReads(); }
+
+private:
+    // A directory reached: its host path, and the host's stat of it taken on the way, so that the
+    // service that reached it can check its view of it without asking the host once more.
+    struct Reached {
+        std::string hostPath;
+        struct stat info {};
+    };
+    DosStatus Reach(const DirectoryNames& directory, Reached& reached);
+    DosStatus EnterRoot(Reached& reached);
+
+    // A name in a reached directory, looked up.
+    struct Named {
+        Reached directory;
+        std::string dosName;
+        std::optional<std::string> hostName;  // none when no entry has the name
+        std::string hostPath;                 // of the entry, or of the name to create
+        std::optional<struct stat> entryInfo; // the entry's lstat, when the look-up took one
+        bool listedAsRegularFile = false;     // so the directory's up-to-date listing shows it
+    };
+    DosStatus LookUp(const DirectoryNames& directory, const FcbName& name, Named& named);
+
+    enum class WriteOpening : std::uint8_t { Update, Create };
+    DosStatus OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file);
+
+    DiskState state_;
+};
+
+}  // namespace reelpack::posix
