@@ -69,6 +69,11 @@ std::string NameOf(ImageKind kind)
     return "?";
 }
 
+std::vector<ImageKind> AllImageKinds()
+{
+    return {ImageKind::Floppy12, ImageKind::Disk16, ImageKind::Disk32, ImageKind::Partitioned16};
+}
+
 std::string TestImage::MtoolsImage() const
 {
     return volumeOffset == 0 ? file.string() : file.string() + "@@" + std::to_string(volumeOffset);

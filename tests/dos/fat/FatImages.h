@@ -42,6 +42,8 @@ enum class ImageKind : std::uint8_t {
     Partitioned16,  // a hard disk image: a Linux partition, then FAT16, then a FAT12 partition
 };
 std::string NameOf(ImageKind kind);
+std::vector<ImageKind> AllImageKinds();
+inline std::string KindName(const ::testing::TestParamInfo<ImageKind>& kind) { return NameOf(kind.param); }
 
 // An image file and where its volume lies in it (the offset that mtools is told).
 struct TestImage {
