@@ -44,8 +44,14 @@ DosStatus Volume::Mount(ImageAccess& image, int partition, std::unique_ptr<Volum
 bool Volume::IsSoundHead(std::uint32_t cluster) const
 {
     if (!geometry_.IsDataCluster(cluster) || fat_.PointersTo(cluster) != 0) return false;
+    return IsAllocated(cluster);
+}
+
+bool Volume::IsAllocated(std::uint32_t cluster) const
+{
+    // A cluster whose own link is broken still holds its data: the break is met on the step after it.
     const EntryMeaning meaning = fat_.Meaning(fat_.Entry(cluster));
-    return meaning == EntryMeaning::Next || meaning == EntryMeaning::EndOfChain;
+    return meaning != EntryMeaning::Free && meaning != EntryMeaning::Bad;
 }
 
 Volume::ChainStep Volume::Follow(std::uint32_t cluster, std::uint32_t& next) const
@@ -56,9 +62,7 @@ Volume::ChainStep Volume::Follow(std::uint32_t cluster, std::uint32_t& next) con
     case EntryMeaning::Next: {
         // A cluster that another entry also points at is where this chain crosses another or
         // loops back on itself; a free or bad cluster is no part of any chain.
-        if (fat_.PointersTo(value) != 1) return ChainStep::Damaged;
-        const EntryMeaning following = fat_.Meaning(fat_.Entry(value));
-        if (following != EntryMeaning::Next && following != EntryMeaning::EndOfChain) return ChainStep::Damaged;
+        if (fat_.PointersTo(value) != 1 || !IsAllocated(value)) return ChainStep::Damaged;
         next = value;
         return ChainStep::Next;
     }

@@ -245,6 +245,7 @@ private:
 
     // Chains.
     bool IsSoundHead(std::uint32_t cluster) const;
+    bool IsAllocated(std::uint32_t cluster) const;
     ChainStep Follow(std::uint32_t cluster, std::uint32_t& next) const;
     [[nodiscard]] DosStatus WholeChain(std::uint32_t head, std::vector<std::uint32_t>& chain);
     [[nodiscard]] DosStatus Damaged();
