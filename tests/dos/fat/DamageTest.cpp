@@ -63,6 +63,21 @@ protected:
         ASSERT_EQ(b.size(), 3u);
     }
 
+    // The good image with one damage, mounted from memory.
+    struct Damaged {
+        Floppy floppy;
+        std::unique_ptr<fat::MemoryImage> memory;
+        std::unique_ptr<fat::Volume> volume;
+    };
+    Damaged MountDamaged(const std::function<void(Floppy&)>& apply) const
+    {
+        Damaged damaged{good, nullptr, nullptr};
+        apply(damaged.floppy);
+        damaged.memory = std::make_unique<fat::MemoryImage>(damaged.floppy.bytes);
+        EXPECT_EQ(fat::Volume::Mount(*damaged.memory, fat::firstFatPartition, damaged.volume), DosOk);
+        return damaged;
+    }
+
     // Every write a damaged volume is asked for is refused, and the image stays as it was.
     static void ExpectNoWrites(fat::Volume& volume, const fat::MemoryImage& memory, const Bytes& damaged)
     {
@@ -106,11 +121,9 @@ TEST_F(DamageTest, ADamagedChainIsAReadFaultWhereItIsMet)
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
-        Floppy floppy = good;
-        damage.apply(floppy);
-        fat::MemoryImage memory(floppy.bytes);
-        std::unique_ptr<fat::Volume> volume;
-        ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+        const Damaged damaged = MountDamaged(damage.apply);
+        ASSERT_TRUE(damaged.volume);
+        fat::Volume* const volume = damaged.volume.get();
         fat::FileReader reader;
         ASSERT_EQ(volume->OpenForReading(EntryNamed(*volume, volume->Root(), damage.file), reader), DosOk);
         Bytes buffer(1500);
@@ -119,7 +132,7 @@ TEST_F(DamageTest, ADamagedChainIsAReadFaultWhereItIsMet)
         EXPECT_EQ(done, damage.readBeforeFault);
         const Bytes expected = Pattern(1500, damage.file[0] == 'A' ? 1 : 2);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(done), expected.begin()));
-        ExpectNoWrites(*volume, memory, floppy.bytes);
+        ExpectNoWrites(*volume, *damaged.memory, damaged.floppy.bytes);
     }
 }
 
@@ -143,11 +156,9 @@ TEST_F(DamageTest, ADirectoryThatLoopsIsAReadFault)
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
-        Floppy floppy = good;
-        damage.apply(floppy);
-        fat::MemoryImage memory(floppy.bytes);
-        std::unique_ptr<fat::Volume> volume;
-        ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+        const Damaged damaged = MountDamaged(damage.apply);
+        ASSERT_TRUE(damaged.volume);
+        fat::Volume* const volume = damaged.volume.get();
         fat::DirectoryRef directory;
         ASSERT_EQ(volume->Enter(EntryNamed(*volume, volume->Root(), "SUB"), directory), DosOk);
         std::vector<fat::DirectoryEntry> entries;
@@ -158,7 +169,7 @@ TEST_F(DamageTest, ADirectoryThatLoopsIsAReadFault)
             status = volume->Enter(entries[2], inner);
         }
         EXPECT_EQ(status, DosErrorReadFault);
-        ExpectNoWrites(*volume, memory, floppy.bytes);
+        ExpectNoWrites(*volume, *damaged.memory, damaged.floppy.bytes);
     }
 }
 

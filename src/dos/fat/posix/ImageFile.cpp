@@ -63,6 +63,21 @@ DosStatus StatusForHostError(int hostError, HostActivity activity)
     return DosErrorGeneralFailure;
 }
 
+// Moves `length` bytes with a host call that may move fewer at a time; a call that moves nothing
+// is the fault of the activity.
+template <typename Call>
+DosStatus MoveAll(std::size_t length, HostActivity activity, Call call)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t moved = RetryAfterSignal([&] { return call(done); });
+        if (moved < 0) return StatusForHostError(errno, activity);
+        if (moved == 0) return activity == HostActivity::Reading ? DosErrorReadFault : DosErrorWriteFault;
+        done += static_cast<std::size_t>(moved);
+    }
+    return DosOk;
+}
+
 class ImageFile final : public ImageAccess {
 public:
     ImageFile(Descriptor descriptor, std::uint64_t size, ImageWrites writes)
@@ -73,33 +88,20 @@ public:
     DosStatus ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override
     {
         if (offset > size_ || buffer.size() > size_ - offset) return DosErrorReadFault;
-        std::size_t done = 0;
-        while (done < buffer.size()) {
-            const ssize_t got = RetryAfterSignal([&] {
-                return ::pread(descriptor_.Get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-            });
-            if (got < 0) return StatusForHostError(errno, HostActivity::Reading);
-            // The file ended sooner than when it was opened: another program cut it short.
-            if (got == 0) return DosErrorReadFault;
-            done += static_cast<std::size_t>(got);
-        }
-        return DosOk;
+        // A read of nothing means the file ended sooner than when it was opened: another program
+        // cut it short.
+        return MoveAll(buffer.size(), HostActivity::Reading, [&](std::size_t done) {
+            return ::pread(descriptor_.Get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+        });
     }
 
     DosStatus WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override
     {
         if (writes_ == ImageWrites::Refused) return DosErrorWriteProtected;
         if (offset > size_ || bytes.size() > size_ - offset) return DosErrorWriteFault;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = RetryAfterSignal([&] {
-                return ::pwrite(descriptor_.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-            });
-            if (put < 0) return StatusForHostError(errno, HostActivity::Writing);
-            if (put == 0) return DosErrorWriteFault;
-            done += static_cast<std::size_t>(put);
-        }
-        return DosOk;
+        return MoveAll(bytes.size(), HostActivity::Writing, [&](std::size_t done) {
+            return ::pwrite(descriptor_.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        });
     }
 
     DosStatus Flush() override
