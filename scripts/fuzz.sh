@@ -26,6 +26,9 @@ fi
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
+# The FAT image seeds are made by mkfs.fat and mtools.
+PATH="$PATH:/usr/sbin:/sbin" command -v mkfs.fat >/dev/null 2>&1 || need+=(dosfstools)
+command -v mcopy >/dev/null 2>&1 || need+=(mtools)
 if [ "${#need[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
@@ -40,11 +43,12 @@ bin="$build/fuzz"
 seeds="$bin/seeds"
 rm -rf "$seeds"
 "$bin/reelpack_fuzz_seeds" "$seeds"
+"$bin/reelpack_fat_seeds" "$seeds"
 findings="$bin/findings"
 mkdir -p "$findings"
 
 status=0
-for target in record_reader show_loader mode_run; do
+for target in record_reader show_loader mode_run fat_image; do
   corpus="${FUZZ_CORPUS:-$bin/corpus}/$target"
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"

@@ -23,6 +23,11 @@ inline std::uint16_t u16At(std::span<const std::uint8_t> image, std::size_t offs
     return static_cast<std::uint16_t>(u8At(image, offset) | (u8At(image, offset + 1) << 8));
 }
 
+inline std::uint32_t u32At(std::span<const std::uint8_t> image, std::size_t offset)
+{
+    return static_cast<std::uint32_t>(u16At(image, offset)) | (static_cast<std::uint32_t>(u16At(image, offset + 2)) << 16);
+}
+
 inline std::int16_t s16At(std::span<const std::uint8_t> image, std::size_t offset)
 {
     return static_cast<std::int16_t>(u16At(image, offset));
@@ -37,6 +42,12 @@ inline void setU16At(std::span<std::uint8_t> image, std::size_t offset, std::uin
 {
     setU8At(image, offset, static_cast<std::uint8_t>(value & 0xFFu));
     setU8At(image, offset + 1, static_cast<std::uint8_t>(value >> 8));
+}
+
+inline void setU32At(std::span<std::uint8_t> image, std::size_t offset, std::uint32_t value)
+{
+    setU16At(image, offset, static_cast<std::uint16_t>(value & 0xFFFFu));
+    setU16At(image, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 // A text field: a length byte followed by Capacity character bytes.

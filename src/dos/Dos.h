@@ -50,7 +50,11 @@ inline constexpr std::uint8_t DosOpenReadWrite = 2;
 
 // Attribute bits of a search match.
 inline constexpr std::uint8_t DosAttributeReadOnly = 0x01;
+inline constexpr std::uint8_t DosAttributeHidden = 0x02;
+inline constexpr std::uint8_t DosAttributeSystem = 0x04;
+inline constexpr std::uint8_t DosAttributeVolumeLabel = 0x08;
 inline constexpr std::uint8_t DosAttributeDirectory = 0x10;
+inline constexpr std::uint8_t DosAttributeArchive = 0x20;
 
 // The record a read or write works on.
 struct TransferBlock {

@@ -1,0 +1,130 @@
+// The FAT engine on any disk image: mount, a walk over every directory, a read of every file, and
+// one small file written and read back after mounting the image again.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "FatImageInput.h"
+#include "FuzzSupport.h"
+#include "dos/fat/Volume.h"
+
+using namespace reelpack;
+
+namespace {
+
+// Bounds of one input's work, so that a huge claimed tree stays quick to fuzz.
+constexpr std::size_t mostDirectories = 256;
+constexpr std::uint64_t mostBytesRead = 4 * 1024 * 1024;
+
+const fat::EntryName checkName = {'F', 'U', 'Z', 'Z', ' ', ' ', ' ', ' ', 'T', 'X', 'T'};
+
+bool IsDot(const fat::DirectoryEntry& entry) { return entry.name[0] == '.'; }
+
+bool SameNameIgnoringCase(const fat::EntryName& a, const fat::EntryName& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), [](std::uint8_t x, std::uint8_t y) {
+        const auto upper = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; };
+        return upper(x) == upper(y);
+    });
+}
+
+void ReadFile(fat::Volume& volume, const fat::DirectoryEntry& entry, std::uint64_t& budget)
+{
+    fat::FileReader reader;
+    if (volume.OpenForReading(entry, reader) != DosOk) fuzz::Violation("a file entry could not be opened");
+    std::array<std::uint8_t, 4096> buffer{};
+    std::uint64_t at = 0;
+    while (at < entry.size && budget > 0) {
+        std::size_t done = 0;
+        const DosStatus status = reader.Read(static_cast<std::uint32_t>(at), buffer, done);
+        if (done > buffer.size() || at + done > entry.size) fuzz::Violation("a read gave more than was asked or the file holds");
+        if (status != DosOk) {
+            if (status != DosErrorReadFault) fuzz::Violation("a damaged chain gave no read fault");
+            return;
+        }
+        if (done == 0) fuzz::Violation("a read inside the file gave nothing");
+        at += done;
+        budget -= std::min<std::uint64_t>(budget, done);
+    }
+}
+
+void WalkEverything(fat::Volume& volume)
+{
+    std::vector<fat::DirectoryRef> waiting{volume.Root()};
+    std::set<std::uint32_t> seen{volume.Root().cluster};
+    std::uint64_t budget = mostBytesRead;
+    std::vector<fat::DirectoryEntry> entries;
+    while (!waiting.empty()) {
+        const fat::DirectoryRef directory = waiting.back();
+        waiting.pop_back();
+        static_cast<void>(volume.List(directory, entries));  // a fault keeps the entries before it
+        if (entries.size() > fat::maxDirectorySlots) fuzz::Violation("a directory listed more than 65,536 entries");
+        for (const fat::DirectoryEntry& entry : entries) {
+            if (!entry.IsDirectory()) {
+                ReadFile(volume, entry, budget);
+                continue;
+            }
+            fat::DirectoryRef inner;
+            if (IsDot(entry) || volume.Enter(entry, inner) != DosOk) continue;
+            if (seen.size() < mostDirectories && seen.insert(inner.cluster).second) waiting.push_back(inner);
+        }
+    }
+}
+
+void WriteAndReadBack(fuzz::SparseImage& image, int partition, fat::Volume& volume)
+{
+    const fuzz::Bytes content = [] {
+        fuzz::Bytes bytes(3000);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        return bytes;
+    }();
+    {
+        fat::PendingFile file;
+        if (volume.BeginFile(volume.Root(), checkName, fat::StartFrom::Empty, file) != DosOk) return;
+        std::size_t done = 0;
+        if (file.Write(0, content, done) != DosOk) return;
+        if (file.Commit({0x6000, 0x2A21}) != DosOk) return;
+    }
+    std::unique_ptr<fat::Volume> again;
+    if (fat::Volume::Mount(image, partition, again) != DosOk) fuzz::Violation("a written volume no longer mounts");
+    std::vector<fat::DirectoryEntry> entries;
+    static_cast<void>(again->List(again->Root(), entries));
+    for (const fat::DirectoryEntry& entry : entries) {
+        if (entry.IsDirectory() || !SameNameIgnoringCase(entry.name, checkName)) continue;
+        if (entry.size != content.size()) fuzz::Violation("the written file has another size");
+        fat::FileReader reader;
+        fuzz::Bytes back(content.size());
+        std::size_t done = 0;
+        if (again->OpenForReading(entry, reader) != DosOk || reader.Read(0, back, done) != DosOk || back != content)
+            fuzz::Violation("the written file reads back otherwise");
+        return;
+    }
+    fuzz::Violation("the written file is not listed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // A buffer of exactly the input's size, so that any read past its end is caught.
+    const fuzz::Bytes input(data, data + size);
+    fuzz::FatInput header;
+    if (!fuzz::ReadFatInputHeader(input, header)) return 0;
+    fuzz::SparseImage image(header.imageSize);
+    fuzz::LoadFatInputSectors(input, image);
+
+    std::unique_ptr<fat::Volume> volume;
+    const DosStatus mounted = fat::Volume::Mount(image, header.partition, volume);
+    if (mounted != DosOk) {
+        if (mounted != DosErrorDriveNotReady) fuzz::Violation("a volume that does not mount gave no 21");
+        return 0;
+    }
+    WalkEverything(*volume);
+    WriteAndReadBack(image, header.partition, *volume);
+    return 0;
+}

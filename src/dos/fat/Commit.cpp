@@ -1,0 +1,151 @@
+// The writes that change what a name holds: committing a file, deleting one, setting a time. Each
+// orders its writes so that a run cut off between any two leaves every name with its old file or
+// the whole new one (see Volume.h).
+
+#include <array>
+
+#include "dos/fat/Volume.h"
+
+namespace reelpack::fat {
+
+void Volume::ChainInFat(const std::vector<std::uint32_t>& chain)
+{
+    for (std::size_t index = 0; index < chain.size(); ++index) {
+        const std::uint32_t cluster = chain[index];
+        ReleaseCluster(cluster);
+        fat_.SetEntry(cluster, index + 1 < chain.size() ? chain[index + 1] : fat_.EndOfChainMark());
+    }
+}
+
+DosStatus Volume::FreeChain(const std::vector<std::uint32_t>& chain)
+{
+    if (chain.empty()) return DosOk;
+    for (const std::uint32_t cluster : chain) fat_.SetEntry(cluster, 0);
+    return WriteFat();
+}
+
+DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster, std::span<const std::uint8_t> entry)
+{
+    // The new cluster is written whole first (the entry in its first slot, the rest the end mark),
+    // while it is still free on the disk; the FAT write that follows links it to the directory and
+    // the file's chain at once.
+    std::vector<std::uint8_t> bytes(geometry_.bytesPerCluster, 0);
+    std::copy(entry.begin(), entry.end(), bytes.begin());
+    if (const DosStatus status = WriteData(geometry_.ClusterOffset(cluster), bytes); status != DosOk) return status;
+    ReleaseCluster(cluster);
+    fat_.SetEntry(directory.clusters.back(), cluster);
+    fat_.SetEntry(cluster, fat_.EndOfChainMark());
+    return WriteFat();
+}
+
+DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot, std::span<const std::uint8_t> entry)
+{
+    // Taking the end mark's slot moves the end mark one slot on; a slot after it that is not
+    // marked unused (stray bytes past the end) is marked so first, so that it never shows up.
+    if (u8At(directory.Slot(slot), offsetOfEntryName) == entryNeverUsed && slot + 1 < directory.SlotCount() &&
+        u8At(directory.Slot(slot + 1), offsetOfEntryName) != entryNeverUsed) {
+        setU8At(directory.Slot(slot + 1), offsetOfEntryName, entryNeverUsed);
+        if (const DosStatus status = WriteSlots(directory, slot + 1, 1); status != DosOk) return status;
+    }
+    std::copy(entry.begin(), entry.end(), directory.Slot(slot).begin());
+    return WriteSlots(directory, slot, 1);
+}
+
+DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp)
+{
+    if (writeRefusal_ != DosOk) return writeRefusal_;
+    DirectoryImage directory;
+    if (const DosStatus status = ReadDirectory(file.directory_, ReadExtent::Whole, directory); status != DosOk) return status;
+    std::optional<std::uint32_t> slot;
+    if (const DosStatus status = FindName(directory, file.name_, slot); status != DosOk) return status;
+
+    std::array<std::uint8_t, directoryEntrySize> entry{};
+    std::vector<std::uint32_t> oldChain;
+    if (slot) {
+        const std::span<const std::uint8_t> old = directory.Slot(*slot);
+        const std::uint8_t attributes = u8At(old, offsetOfEntryAttributes);
+        if ((attributes & (DosAttributeDirectory | DosAttributeReadOnly)) != 0) return DosErrorAccessDenied;
+        std::copy(old.begin(), old.end(), entry.begin());
+        // The old chain is checked whole before anything is written: freeing a damaged chain could
+        // free another file's clusters.
+        const std::uint32_t oldHead = FirstClusterOfSlot(old, geometry_.type);
+        if (oldHead != 0)
+            if (const DosStatus status = WholeChain(oldHead, oldChain); status != DosOk) return status;
+    } else {
+        StoreName(entry, file.name_);
+        setU16At(entry, offsetOfEntryCreationTime, timestamp.time);
+        setU16At(entry, offsetOfEntryCreationDate, timestamp.date);
+    }
+    setU8At(entry, offsetOfEntryAttributes, static_cast<std::uint8_t>(u8At(entry, offsetOfEntryAttributes) | DosAttributeArchive));
+    setU16At(entry, offsetOfEntryTime, timestamp.time);
+    setU16At(entry, offsetOfEntryDate, timestamp.date);
+    setU16At(entry, offsetOfEntryAccessDate, timestamp.date);
+    setU32At(entry, offsetOfEntrySize, file.length_);
+
+    std::optional<std::uint32_t> freeSlot;
+    if (!slot) {
+        freeSlot = FreeSlot(directory);
+        if (!freeSlot && !CanGrow(directory)) return DosErrorAccessDenied;
+        if (!freeSlot && !file.growthCluster_) {
+            file.growthCluster_ = ReserveCluster();
+            if (!file.growthCluster_) return DosErrorAccessDenied;
+        }
+    }
+
+    file.ReleaseClustersFrom((static_cast<std::uint64_t>(file.length_) + geometry_.bytesPerCluster - 1) / geometry_.bytesPerCluster);
+    const std::vector<std::uint32_t> chain = std::move(file.clusters_);
+    file.clusters_.clear();
+    StoreFirstCluster(entry, chain.empty() ? 0 : chain.front(), geometry_.type);
+    ChainInFat(chain);
+
+    if (!slot && !freeSlot) {
+        const std::uint32_t growth = *file.growthCluster_;
+        file.growthCluster_.reset();
+        if (const DosStatus status = GrowWithEntry(directory, growth, entry); status != DosOk) return status;
+        return WriteFreeCount();
+    }
+    if (const DosStatus status = WriteFat(); status != DosOk) return status;
+    if (freeSlot) {
+        if (const DosStatus status = WriteEntryInFreeSlot(directory, *freeSlot, entry); status != DosOk) return status;
+        return WriteFreeCount();
+    }
+    std::copy(entry.begin(), entry.end(), directory.Slot(*slot).begin());
+    if (const DosStatus status = WriteSlots(directory, *slot, 1); status != DosOk) return status;
+    if (const DosStatus status = DeleteLongNames(directory, *slot, LongNameChecksum(entry)); status != DosOk) return status;
+    if (const DosStatus status = FreeChain(oldChain); status != DosOk) return status;
+    return WriteFreeCount();
+}
+
+DosStatus Volume::Delete(const DirectoryEntry& entry)
+{
+    if (writeRefusal_ != DosOk) return writeRefusal_;
+    if (entry.IsDirectory() || entry.IsReadOnly()) return DosErrorAccessDenied;
+    DirectoryImage directory;
+    if (const DosStatus status = CheckStillThere(entry, directory); status != DosOk) return status;
+    std::vector<std::uint32_t> chain;
+    if (entry.firstCluster != 0)
+        if (const DosStatus status = WholeChain(entry.firstCluster, chain); status != DosOk) return status;
+
+    // The long-name entries go after the 8.3 entry: a run cut off between the two leaves orphaned
+    // long-name entries, never a long name that leads to nothing.
+    const std::uint32_t slot = entry.location.slot;
+    const std::uint8_t checksum = LongNameChecksum(directory.Slot(slot));
+    setU8At(directory.Slot(slot), offsetOfEntryName, entryDeleted);
+    if (const DosStatus status = WriteSlots(directory, slot, 1); status != DosOk) return status;
+    if (const DosStatus status = DeleteLongNames(directory, slot, checksum); status != DosOk) return status;
+    if (const DosStatus status = FreeChain(chain); status != DosOk) return status;
+    return WriteFreeCount();
+}
+
+DosStatus Volume::SetTime(const DirectoryEntry& entry, DosTimestamp timestamp)
+{
+    if (writeRefusal_ != DosOk) return writeRefusal_;
+    DirectoryImage directory;
+    if (const DosStatus status = CheckStillThere(entry, directory); status != DosOk) return status;
+    const std::span<std::uint8_t> bytes = directory.Slot(entry.location.slot);
+    setU16At(bytes, offsetOfEntryTime, timestamp.time);
+    setU16At(bytes, offsetOfEntryDate, timestamp.date);
+    return WriteSlots(directory, entry.location.slot, 1);
+}
+
+}  // namespace reelpack::fat

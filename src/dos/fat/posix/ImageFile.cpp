@@ -1,0 +1,185 @@
+#include "dos/fat/posix/ImageFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+namespace reelpack::fat::posix {
+
+namespace {
+
+// Retries a host call that a signal interrupted; everything else it answers is the caller's.
+template <typename Call>
+auto RetryAfterSignal(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+// An open descriptor that closes itself.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor()
+    {
+        // A failed close of a descriptor that only read, or whose writes were flushed, loses nothing.
+        if (descriptor_ >= 0) static_cast<void>(::close(descriptor_));
+    }
+    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(descriptor_, other.descriptor_);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return descriptor_; }
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_ = -1;
+};
+
+enum class HostActivity : std::uint8_t { Reading, Writing, Other };
+
+// The one table from host errors to DOS statuses for an image: a write-protected disk for a
+// read-only file system, and otherwise the critical error of what was being done.
+DosStatus StatusForHostError(int hostError, HostActivity activity)
+{
+    if (hostError == EROFS) return DosErrorWriteProtected;
+    switch (activity) {
+    case HostActivity::Reading: return DosErrorReadFault;
+    case HostActivity::Writing: return DosErrorWriteFault;
+    case HostActivity::Other: break;
+    }
+    return DosErrorGeneralFailure;
+}
+
+// Moves `length` bytes with a host call that may move fewer at a time; a call that moves nothing
+// is the fault of the activity.
+template <typename Call>
+DosStatus MoveAll(std::size_t length, HostActivity activity, Call call)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t moved = RetryAfterSignal([&] { return call(done); });
+        if (moved < 0) return StatusForHostError(errno, activity);
+        if (moved == 0) return activity == HostActivity::Reading ? DosErrorReadFault : DosErrorWriteFault;
+        done += static_cast<std::size_t>(moved);
+    }
+    return DosOk;
+}
+
+class ImageFile final : public ImageAccess {
+public:
+    ImageFile(Descriptor descriptor, std::uint64_t size, ImageWrites writes)
+        : descriptor_(std::move(descriptor)), size_(size), writes_(writes)
+    {
+    }
+
+    DosStatus ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override
+    {
+        if (offset > size_ || buffer.size() > size_ - offset) return DosErrorReadFault;
+        // A read of nothing means the file ended sooner than when it was opened: another program
+        // cut it short.
+        return MoveAll(buffer.size(), HostActivity::Reading, [&](std::size_t done) {
+            return ::pread(descriptor_.Get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+        });
+    }
+
+    DosStatus WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override
+    {
+        if (writes_ == ImageWrites::Refused) return DosErrorWriteProtected;
+        if (offset > size_ || bytes.size() > size_ - offset) return DosErrorWriteFault;
+        return MoveAll(bytes.size(), HostActivity::Writing, [&](std::size_t done) {
+            return ::pwrite(descriptor_.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        });
+    }
+
+    DosStatus Flush() override
+    {
+        if (writes_ == ImageWrites::Refused) return DosOk;
+        if (RetryAfterSignal([&] { return ::fsync(descriptor_.Get()); }) != 0)
+            return errno == EIO ? DosErrorWriteFault : StatusForHostError(errno, HostActivity::Other);
+        return DosOk;
+    }
+
+    std::uint64_t Size() const override { return size_; }
+    ImageWrites Writes() const override { return writes_; }
+
+private:
+    Descriptor descriptor_;
+    std::uint64_t size_;
+    ImageWrites writes_;
+};
+
+// Locks the whole file, shared for reading, exclusive for writing. Open-file-description locks
+// belong to this descriptor alone (not to the process), so nothing else the program opens or
+// closes can drop them.
+bool LockWholeFile(int descriptor, ImageWrites writes, std::chrono::milliseconds wait)
+{
+    struct flock lock {};
+    lock.l_type = writes == ImageWrites::Allowed ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+#ifdef F_OFD_SETLK
+    constexpr int setLock = F_OFD_SETLK;
+#else
+    constexpr int setLock = F_SETLK;
+#endif
+    // Polled rather than waited for with F_SETLKW: a wait with a limit would need a timer signal,
+    // which is process-wide state.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (RetryAfterSignal([&] { return ::fcntl(descriptor, setLock, &lock); }) == 0) return true;
+        if (errno != EAGAIN && errno != EACCES) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+Descriptor OpenDescriptor(const std::string& path, int flags)
+{
+    return Descriptor(RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY); }));
+}
+
+}  // namespace
+
+DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockWait, std::unique_ptr<ImageAccess>& image)
+{
+    Descriptor descriptor = OpenDescriptor(path, O_RDONLY);
+    if (!descriptor.IsOpen()) return DosErrorDriveNotReady;
+    struct stat status {};
+    if (::fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return DosErrorDriveNotReady;
+
+    ImageWrites writes = ImageWrites::Refused;
+    // A file with no write permission bit at all is write-protected for everyone, root included,
+    // as a read-only file is on the other drives.
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+        Descriptor writable = OpenDescriptor(path, O_RDWR);
+        if (writable.IsOpen()) {
+            struct stat again {};
+            // The same file as the one looked at, not one put in its place meanwhile.
+            if (::fstat(writable.Get(), &again) == 0 && again.st_dev == status.st_dev && again.st_ino == status.st_ino) {
+                descriptor = std::move(writable);
+                writes = ImageWrites::Allowed;
+            }
+        } else if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
+            return DosErrorDriveNotReady;
+        }
+    }
+    if (!LockWholeFile(descriptor.Get(), writes, lockWait)) return DosErrorDriveNotReady;
+    image = std::make_unique<ImageFile>(std::move(descriptor), static_cast<std::uint64_t>(status.st_size), writes);
+    return DosOk;
+}
+
+}  // namespace reelpack::fat::posix

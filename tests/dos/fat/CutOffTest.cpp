@@ -1,0 +1,125 @@
+// A run cut off at any moment: the image stops taking writes after N of them, for every N over a
+// whole operation. Each name then holds its old file or the whole new one, and fsck.fat -n finds
+// no more than lost clusters, differing FAT copies, a wrong free count or orphaned long-name
+// entries, all of which it mends without loss.
+
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "dos/fat/FatImages.h"
+
+namespace reelpack::testing::fatimages {
+namespace {
+
+// What fsck.fat may say of a cut-off run beyond its own banner and summary.
+bool IsAllowedFinding(const std::string& line)
+{
+    static const std::regex allowed[] = {
+        std::regex(R"(^fsck\.fat )"),
+        std::regex(R"(: \d+ files, \d+/\d+ clusters$)"),
+        std::regex(R"(^Reclaimed \d+ unused clusters? \(\d+ bytes\)\.?$)"),
+        std::regex(R"(^FATs differ but appear to be intact\.$)"),
+        std::regex(R"(^\s+Using first FAT\.$)"),
+        std::regex(R"(^Free cluster summary wrong \(\d+ vs\. really \d+\)$)"),
+        std::regex(R"(^\s+Auto-correcting\.$)"),
+        std::regex(R"(^Orphaned long file name part)"),
+        std::regex(R"(^\s+Auto-deleting\.$)"),
+        std::regex(R"(^Leaving filesystem unchanged\.$)"),
+        std::regex(R"(^\s*$)"),
+    };
+    for (const std::regex& pattern : allowed)
+        if (std::regex_search(line, pattern)) return true;
+    return false;
+}
+
+std::vector<std::string> DisallowedFindings(const std::string& output)
+{
+    std::vector<std::string> findings;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (!IsAllowedFinding(line)) findings.push_back(line);
+    return findings;
+}
+
+struct Scenario {
+    const char* what;
+    ImageKind kind;
+    const char* name;        // the name whose content must be whole
+    Bytes oldContent;        // empty: the name did not exist
+    bool nameRemains;        // false: the operation deletes the name
+    Bytes newContent;
+    std::function<void(fat::Volume&)> run;
+};
+
+class CutOffTest : public ::testing::Test {
+protected:
+    void SetUp() override { REELPACK_NEED_FAT_TOOLS(); }
+    TempTree tree;
+};
+
+TEST_F(CutOffTest, EveryNameHoldsItsOldFileOrTheWholeNewOne)
+{
+    const Bytes old = Pattern(5000, 1);
+    const Bytes replacement = Pattern(7000, 2);
+    const std::vector<Scenario> scenarios = {
+        {"a long-named file replaced", ImageKind::Floppy12, "OLDLON~1.DAT", old, true, replacement,
+         [&](fat::Volume& volume) { static_cast<void>(WriteFile(volume, volume.Root(), "OLDLON~1.DAT", replacement)); }},
+        {"a file replaced on FAT32", ImageKind::Disk32, "OLDLON~1.DAT", old, true, replacement,
+         [&](fat::Volume& volume) { static_cast<void>(WriteFile(volume, volume.Root(), "OLDLON~1.DAT", replacement)); }},
+        {"a file created in a full subdirectory, which grows", ImageKind::Floppy12, "SUB/NEW.DAT", {}, true, replacement,
+         [&](fat::Volume& volume) {
+             fat::DirectoryRef sub;
+             static_cast<void>(volume.Enter(EntryNamed(volume, volume.Root(), "SUB"), sub));
+             static_cast<void>(WriteFile(volume, sub, "NEW.DAT", replacement));
+         }},
+        {"a long-named file deleted on FAT32", ImageKind::Disk32, "OLDLON~1.DAT", old, false, {},
+         [&](fat::Volume& volume) { static_cast<void>(volume.Delete(EntryNamed(volume, volume.Root(), "OLDLON~1.DAT"))); }},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.what);
+        TestImage image = MakeImage(tree, scenario.kind, "base.img");
+        image.Put(tree, "Old Long Name.dat", old);
+        image.Put(tree, "OTHER.DAT", Pattern(3000, 3));
+        image.MakeDirectory("SUB");
+        for (int index = 0; index < 14; ++index) image.Put(tree, "SUB/F" + std::to_string(index) + ".DAT", {});
+        const Bytes base = ReadFileBytes(image.file);
+
+        std::size_t writes = 0;
+        {
+            fat::MemoryImage memory(base);
+            std::unique_ptr<fat::Volume> volume;
+            ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+            scenario.run(*volume);
+            writes = memory.WritesTaken();
+        }
+        ASSERT_GT(writes, 2u);
+        for (std::size_t cut = 0; cut <= writes; ++cut) {
+            SCOPED_TRACE("cut off after " + std::to_string(cut) + " of " + std::to_string(writes) + " writes");
+            fat::MemoryImage memory(base);
+            memory.CutOffAfterWrites(cut);
+            {
+                std::unique_ptr<fat::Volume> volume;
+                ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+                scenario.run(*volume);
+            }
+            WriteFileBytes(image.file, memory.Bytes());
+            const ToolRun check = image.Check(tree);
+            EXPECT_EQ(DisallowedFindings(check.output), std::vector<std::string>{}) << check.output;
+            EXPECT_EQ(image.Get(tree, "OTHER.DAT"), Pattern(3000, 3));
+            if (!image.Has(scenario.name)) {
+                EXPECT_TRUE(scenario.oldContent.empty() || !scenario.nameRemains) << "the name was lost";
+                continue;
+            }
+            const Bytes now = image.Get(tree, scenario.name);
+            EXPECT_TRUE(now == scenario.oldContent || (scenario.nameRemains && now == scenario.newContent))
+                << "the name holds " << now.size() << " bytes of neither file";
+        }
+        // Not cut off, the whole operation is done and fsck.fat finds nothing at all.
+        EXPECT_EQ(image.Check(tree).exitCode, 0);
+        EXPECT_EQ(image.Has(scenario.name), scenario.nameRemains);
+    }
+}
+
+}  // namespace
+}  // namespace reelpack::testing::fatimages
