@@ -1,6 +1,6 @@
 // The compact entries of a directory's listing: the quick conversion of host names agrees with
-// the rule for a single name, the order is the byte order of DOS names, the case rule for twins
-// and the quick pattern match agree with their plain forms.
+// the rule for a single name, the order is the byte order of DOS names, and the case rule for twins
+// agrees with its plain form.
 
 #include <gtest/gtest.h>
 
@@ -177,37 +177,6 @@ TEST(PreferredHostForm, TheUpperCaseTwinWinsElseTheFirstInByteOrder)
                       expected);
         }
     }
-}
-
-TEST(ListedPattern, AgreesWithThePaddedFormMatch)
-{
-    std::vector<FcbName> patterns;
-    for (const char* typed : {"*.*", "*", "*.", "*.CHT", "?.CHT", "A*", "A*.?", "AB?DEFGH.I?K", "ABCDEFGH.IJK",
-                              "????????.???", "?????????", "A.B", "O1*.D*", "C1.CHT", "*.C", "*.CH?"}) {
-        patterns.push_back(ParseComponent(typed)->fcb);
-    }
-    std::mt19937 random(99);
-    const std::string characters = "?? .ABCDHIJKT01~\x80";
-    for (int i = 0; i < 300; ++i) {
-        FcbName pattern;
-        for (char& c : pattern) c = characters[random() % characters.size()];
-        patterns.push_back(pattern);
-    }
-    std::vector<ListedEntry> entries = GeneratedEntries(3000, random);
-    for (const char* name : {"A", "A.B", "AB.CHT", "ABCDEFGH", "ABCDEFGH.IJK", "ABCDEFG.IJK", "A.IJK", "C1.CHT"}) {
-        entries.push_back(*ListedEntryOf(name));
-    }
-    std::size_t matched = 0;
-    for (const FcbName& pattern : patterns) {
-        const posix::ListedPattern ready(pattern);
-        for (const ListedEntry& entry : entries) {
-            const bool expected = MatchesPattern(pattern, FcbOf(entry.DosName()));
-            ASSERT_EQ(ready.Matches(entry), expected)
-                << std::string(pattern.begin(), pattern.end()) << " against " << Printable(std::string(entry.DosName()));
-            if (expected) ++matched;
-        }
-    }
-    EXPECT_GT(matched, 10000u);
 }
 
 }  // namespace

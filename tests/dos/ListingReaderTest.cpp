@@ -69,12 +69,13 @@ struct Way {
     const char* name;
     std::size_t expectedEntries;
 };
-// One thread below the threshold, two from it on, whatever the directory really holds.
-const Way ways[] = {{"one thread", 16}, {"two threads", posix::overlappedListingEntries}};
+// A guess of the directory's size far too small and one far too large: the room reserved must not
+// change what is read.
+const Way ways[] = {{"small guess", 16}, {"large guess", 65'536}};
 
 class ListingReaderTest : public DosTest {};
 
-TEST_F(ListingReaderTest, BothWaysGiveEveryVisibleEntryInByteOrder)
+TEST_F(ListingReaderTest, EveryVisibleEntryComesInByteOrder)
 {
     const fs::path directory = tree.Dir("big");
     // Several batches' worth of names in every case, with twins, invisible names and other kinds.

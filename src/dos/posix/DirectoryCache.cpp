@@ -12,11 +12,8 @@ namespace reelpack::posix {
 
 namespace {
 
-// Enough directories for any run of this program (a source, a destination and the way to them);
-// a directory pushed out is simply read again when it is next needed. The entries of all views
-// together stay within a few MiB whatever the directories hold.
-constexpr std::size_t maximumCachedDirectories = 64;
-constexpr std::size_t maximumCachedEntries = 250'000;
+// No reservation beyond what a FAT directory can hold; a larger host directory just grows.
+constexpr std::size_t largestReservation = 65'536;
 
 using NameKey = std::array<char, 12>;
 
@@ -64,7 +61,7 @@ std::size_t ExpectedEntries(const struct stat& directoryInfo)
     constexpr std::size_t fewest = 16;
     if (directoryInfo.st_size <= 0) return fewest;
     const auto expected = static_cast<std::size_t>(directoryInfo.st_size / bytesPerEntry);
-    return std::clamp(expected, fewest, maximumCachedEntries);
+    return std::clamp(expected, fewest, largestReservation);
 }
 
 void AddVariant(ListedEntry& kept, const ListedEntry& another)
@@ -98,32 +95,6 @@ DirectoryListing::const_iterator DirectoryListing::UpperBound(std::string_view d
     return std::upper_bound(entries_.begin(), entries_.end(), key, KeyBefore);
 }
 
-bool DirectoryCache::StampsFinely(dev_t device) const
-{
-    return std::find(finelyStamped_.begin(), finelyStamped_.end(), device) != finelyStamped_.end();
-}
-
-// A file system that stamps changes with a clock of coarse ticks gives two changes either the
-// same stamp or stamps a whole tick or more apart. One that stamps finely (as Linux does for a
-// directory whose time was looked at since its last change) gives a later change a later stamp,
-// always; there a view read right after a stat cannot miss a change, however soon it comes. Two
-// stamps of the program's own changes less than half a tick apart can only come from such a
-// file system.
-void DirectoryCache::NoteStampsOfOwnChange(dev_t device, const timespec& before, const timespec& after)
-{
-    if (StampsFinely(device)) return;
-    timespec tick{};
-#ifdef CLOCK_REALTIME_COARSE
-    if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return;
-#else
-    return;
-#endif
-    const long long apart = (static_cast<long long>(after.tv_sec) - before.tv_sec) * 1'000'000'000LL +
-                            (after.tv_nsec - before.tv_nsec);
-    const long long tickLength = static_cast<long long>(tick.tv_sec) * 1'000'000'000LL + tick.tv_nsec;
-    if (apart > 0 && apart < tickLength / 2) finelyStamped_.push_back(device);
-}
-
 DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, int& hostError, const struct stat* current)
 {
     auto found = views_.find(directory);
@@ -141,24 +112,7 @@ DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, in
         !SameTime(info.st_mtim, view.modified)) {
         return nullptr;
     }
-    view.lastUse = ++useClock_;
     return &view;
-}
-
-void DirectoryCache::MakeRoomFor(std::size_t entries, const std::string& keep)
-{
-    for (;;) {
-        std::size_t held = 0;
-        auto oldest = views_.end();
-        for (auto it = views_.begin(); it != views_.end(); ++it) {
-            if (it->first == keep) continue;
-            held += it->second.listing.size();
-            if (oldest == views_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
-        }
-        if (oldest == views_.end()) return;
-        if (views_.size() < maximumCachedDirectories && held + entries <= maximumCachedEntries) return;
-        views_.erase(oldest);
-    }
 }
 
 DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int& hostError)
@@ -198,7 +152,6 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
     entries.resize(kept);
     if (entries.capacity() > 2 * entries.size() + 64) entries.shrink_to_fit();
 
-    MakeRoomFor(entries.size(), directory);
     View& view = views_[directory];
     view.device = info.st_dev;
     view.inode = info.st_ino;
@@ -208,9 +161,8 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
     // when the program's change keeps the view (EndChange).
     const auto own = ownStamps_.find(directory);
     const bool ownChangeLast = own != ownStamps_.end() && SameTime(own->second, info.st_mtim);
-    view.racy = !StampsFinely(info.st_dev) && !ownChangeLast && ChangedTooRecently(info.st_mtim, readStart);
+    view.racy = !ownChangeLast && ChangedTooRecently(info.st_mtim, readStart);
     view.trustedForChange = false;
-    view.lastUse = ++useClock_;
     view.listing.entries_ = std::move(entries);
     return &view;
 }
@@ -248,9 +200,6 @@ void DirectoryCache::BeginChange(const std::string& directory, const struct stat
 {
     struct stat info {};
     if (current == nullptr && stat(directory.c_str(), &info) == 0) current = &info;
-    changing_ = directory;
-    stampBeforeChange_.reset();
-    if (current != nullptr) stampBeforeChange_ = current->st_mtim;
     int hostError = 0;
     const bool valid = current != nullptr && ValidView(directory, hostError, current) != nullptr;
     auto found = views_.find(directory);
@@ -262,14 +211,7 @@ void DirectoryCache::EndChange(const std::string& directory, ChangeKind kind, st
 {
     struct stat info {};
     const bool seen = stat(directory.c_str(), &info) == 0;
-    if (seen && stampBeforeChange_ && changing_ == directory) {
-        NoteStampsOfOwnChange(info.st_dev, *stampBeforeChange_, info.st_mtim);
-    }
-    stampBeforeChange_.reset();
-    if (seen) {
-        if (ownStamps_.size() >= maximumCachedDirectories) ownStamps_.clear();
-        ownStamps_[directory] = info.st_mtim;
-    }
+    if (seen) ownStamps_[directory] = info.st_mtim;
     auto found = views_.find(directory);
     if (found == views_.end()) return;
     View& view = found->second;

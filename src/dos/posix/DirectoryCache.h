@@ -87,7 +87,6 @@ private:
         bool racy = true;
         // Checked against the host right before the program's own change began.
         bool trustedForChange = false;
-        std::uint64_t lastUse = 0;
         DirectoryListing listing;
     };
 
@@ -95,18 +94,9 @@ private:
     View* Rebuild(const std::string& directory, int& hostError);
     enum class ChangeKind : std::uint8_t { Created, Deleted, Hidden };
     void EndChange(const std::string& directory, ChangeKind kind, std::string_view dosName, std::string_view hostName);
-    void NoteStampsOfOwnChange(dev_t device, const timespec& before, const timespec& after);
-    bool StampsFinely(dev_t device) const;
-    void MakeRoomFor(std::size_t entries, const std::string& keep);
 
     std::unordered_map<std::string, View> views_;
-    std::uint64_t useClock_ = 0;
     std::size_t directoryReads_ = 0;
-    // File systems seen to stamp the program's own changes with the fine clock.
-    std::vector<dev_t> finelyStamped_;
-    // The directory whose change has begun, and its stamp right before.
-    std::string changing_;
-    std::optional<timespec> stampBeforeChange_;
     // Each directory's stamp right after the program's own last change to it.
     std::unordered_map<std::string, timespec> ownStamps_;
 };

@@ -2,14 +2,6 @@
 
 namespace reelpack::posix {
 
-namespace {
-
-// A run touches a source, a destination and the way to them; more than this many directories
-// means a run over many trees, where starting afresh costs one walk each.
-constexpr std::size_t maximumKnownDirectories = 256;
-
-}  // namespace
-
 std::string KnownDirectories::KeyOf(std::size_t drive, const std::vector<std::string>& dosNames)
 {
     std::string key(1, static_cast<char>('A' + drive));
@@ -39,7 +31,6 @@ const KnownDirectory* KnownDirectories::Find(std::size_t drive, const std::vecto
 void KnownDirectories::Remember(std::size_t drive, const std::vector<std::string>& dosNames,
                                 const std::string& hostPath, const struct stat& info)
 {
-    if (known_.size() >= maximumKnownDirectories) known_.clear();
     known_[KeyOf(drive, dosNames)] = KnownDirectory{hostPath, info.st_dev, info.st_ino};
 }
 

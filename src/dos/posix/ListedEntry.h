@@ -1,7 +1,7 @@
 #pragma once
 
-// One name of a host directory as DOS sees it, kept compactly: an archive directory may hold a
-// hundred thousand names, and each is converted and sorted every time the directory is read.
+// One name of a host directory as DOS sees it, kept small: an archive directory may hold a hundred
+// thousand names.
 
 #include <array>
 #include <cstddef>
@@ -61,23 +61,6 @@ bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current);
 // names in the byte order of the names themselves.
 bool NamesInOrder(const std::array<char, 12>& a, const std::array<char, 12>& b);
 bool SameName(const std::array<char, 12>& a, const std::array<char, 12>& b);
-
-// A search pattern in the padded form, made ready to be tried on every entry of a directory: the
-// entry's name is compared in two words without being turned into the padded form first. The
-// answer is that of MatchesPattern(pattern, FcbOf(entry.DosName())).
-class ListedPattern {
-public:
-    explicit ListedPattern(const FcbName& pattern);
-    bool Matches(const ListedEntry& entry) const;
-
-private:
-    // The pattern's base and extension with their first byte highest, and masks that keep the
-    // bytes where the pattern has no `?`.
-    std::uint64_t base_ = 0;
-    std::uint64_t baseMask_ = 0;
-    std::uint32_t extension_ = 0;
-    std::uint32_t extensionMask_ = 0;
-};
 
 // Puts entries in the byte order of their DOS names; entries of one name end up side by side.
 void SortByDosName(std::span<ListedEntry> entries);

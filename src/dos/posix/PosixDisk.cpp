@@ -254,10 +254,8 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     // The search goes on after the name it found last, not at a counted position, so that names
     // the program creates or deletes meanwhile neither shift nor repeat its matches.
     auto next = cursor.lastName ? listing->UpperBound(DosNameOf(*cursor.lastName)) : listing->begin();
-    // Every name of a large directory is tried, so the pattern is made ready once.
-    const ListedPattern ready(pattern);
     for (; next != listing->end(); ++next) {
-        if (!ready.Matches(*next)) continue;
+        if (!MatchesPattern(pattern, FcbOf(next->DosName()))) continue;
         struct stat info {};
         status = StatEntry(HostEntryPath(reached.hostPath, next->HostName()), info);
         if (status == DosErrorFileNotFound) continue;
