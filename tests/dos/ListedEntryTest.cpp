@@ -36,7 +36,7 @@ using posix::ListedEntryOf;
     if (std::any_of(entry->name.begin() + entry->length, entry->name.end(), [](char c) { return c != '\0'; })) {
         return ::testing::AssertionFailure() << "bytes after the name are not zero";
     }
-    if (entry->Kind() != posix::ListedKind::Unknown || entry->hostVariants != 1) {
+    if (entry->kind != posix::ListedKind::Unknown || entry->hostVariants != 1) {
         return ::testing::AssertionFailure() << "kind or variants set";
     }
     return ::testing::AssertionSuccess();
@@ -136,7 +136,7 @@ TEST(SortByDosName, PutsEntriesInTheByteOrderOfTheirNamesKeepingEveryEntry)
             for (std::size_t i = 0; i < 2000; ++i) entries[i] = entries[i % 7];
         }
         const auto byNameThenForm = [](const ListedEntry& a, const ListedEntry& b) {
-            return std::tuple(std::string(a.DosName()), a.hostForm) < std::tuple(std::string(b.DosName()), b.hostForm);
+            return std::tuple(std::string(a.DosName()), a.lowerCase) < std::tuple(std::string(b.DosName()), b.lowerCase);
         };
         std::vector<ListedEntry> expected = entries;
         std::sort(expected.begin(), expected.end(), byNameThenForm);
@@ -150,7 +150,7 @@ TEST(SortByDosName, PutsEntriesInTheByteOrderOfTheirNamesKeepingEveryEntry)
         ASSERT_EQ(entries.size(), expected.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             ASSERT_EQ(entries[i].DosName(), expected[i].DosName()) << i;
-            ASSERT_EQ(entries[i].hostForm, expected[i].hostForm) << i;
+            ASSERT_EQ(entries[i].lowerCase, expected[i].lowerCase) << i;
         }
     }
 }
@@ -173,7 +173,7 @@ TEST(PreferredHostForm, TheUpperCaseTwinWinsElseTheFirstInByteOrder)
             SCOPED_TRACE(candidate + " against " + current);
             const bool currentUpper = current == dosName;
             const bool expected = !currentUpper && (candidate == dosName || candidate < current);
-            EXPECT_EQ(posix::PreferredHostForm(ListedEntryOf(candidate)->hostForm, ListedEntryOf(current)->hostForm),
+            EXPECT_EQ(posix::PreferredHostForm(ListedEntryOf(candidate)->lowerCase, ListedEntryOf(current)->lowerCase),
                       expected);
         }
     }

@@ -110,7 +110,7 @@ TEST_F(ListingReaderTest, EveryVisibleEntryComesInByteOrder)
         }
         std::vector<Expected> listed;
         for (const ListedEntry& entry : entries) {
-            listed.push_back({std::string(entry.DosName()), entry.HostName(), entry.Kind()});
+            listed.push_back({std::string(entry.DosName()), entry.HostName(), entry.kind});
         }
         std::sort(listed.begin(), listed.end());
         ASSERT_EQ(listed.size(), reference.size());

@@ -67,7 +67,10 @@ std::size_t ExpectedEntries(const struct stat& directoryInfo)
 void AddVariant(ListedEntry& kept, const ListedEntry& another)
 {
     if (kept.hostVariants < 255) ++kept.hostVariants;
-    if (PreferredHostForm(another.hostForm, kept.hostForm)) kept.hostForm = another.hostForm;
+    if (PreferredHostForm(another.lowerCase, kept.lowerCase)) {
+        kept.lowerCase = another.lowerCase;
+        kept.kind = another.kind;
+    }
 }
 
 void AnswerFrom(const DirectoryListing& listing, std::string_view dosName, DirectoryLookup& result)
@@ -75,7 +78,7 @@ void AnswerFrom(const DirectoryListing& listing, std::string_view dosName, Direc
     const auto found = listing.Find(dosName);
     if (found == listing.end()) return;
     result.hostName = found->HostName();
-    result.listedKind = found->Kind();
+    result.listedKind = found->kind;
 }
 
 }  // namespace
@@ -238,7 +241,7 @@ void DirectoryCache::EndChange(const std::string& directory, ChangeKind kind, st
     const bool listed = position != entries.end() && position->name == key;
     if (kind == ChangeKind::Created) {
         std::optional<ListedEntry> entry = ListedEntryOf(hostName);
-        if (entry) entry->SetKind(ListedKind::RegularFile);
+        if (entry) entry->kind = ListedKind::RegularFile;
         if (!entry || entry->name != key) {
             views_.erase(found);
         } else if (listed) {

@@ -17,7 +17,6 @@ constexpr std::size_t nameBytes = 12;
 std::string ListedEntry::HostName() const
 {
     std::string host(name.data(), length);
-    const std::uint16_t lowerCase = LowerCase();
     for (std::size_t i = 0; i < host.size(); ++i) {
         if ((lowerCase >> i) & 1u) host[i] = static_cast<char>(host[i] - 'A' + 'a');
     }
@@ -52,7 +51,7 @@ std::optional<ListedEntry> ListedEntryOf(std::string_view hostName)
         if (extension == 0 || extension > fcbExtensionLength) return std::nullopt;
     }
     entry.length = static_cast<std::uint8_t>(hostName.size());
-    entry.hostForm = static_cast<std::uint16_t>(lowerCase);
+    entry.lowerCase = static_cast<std::uint16_t>(lowerCase);
     return entry;
 }
 
@@ -62,7 +61,7 @@ bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current)
     // letter and the other the upper-case one; the first such character decides the byte order,
     // and the name with the upper-case letter there comes first. An all upper-case name comes
     // first against any other.
-    const unsigned differing = (static_cast<unsigned>(candidate) ^ current) & ListedEntry::lowerCaseBits;
+    const unsigned differing = static_cast<unsigned>(candidate) ^ current;
     if (differing == 0) return false;
     const unsigned first = differing & (~differing + 1u);
     return (candidate & first) == 0;

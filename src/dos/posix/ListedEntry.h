@@ -25,36 +25,28 @@ enum class ListedKind : std::uint8_t {
     Other = 4,
 };
 
-// The DOS name, and the host entry it stands for, in 16 bytes: the host name of a visible entry
-// differs from its DOS name only in the case of its letters, which a mask records.
+// The DOS name, and the host entry it stands for: the host name of a visible entry differs from
+// its DOS name only in the case of its letters, which a mask records.
 struct ListedEntry {
     std::array<char, 12> name{};   // the DOS name, upper case, the unused bytes zero
     std::uint8_t length = 0;
     std::uint8_t hostVariants = 1;  // host entries DOS sees under this name; stops counting at 255
-    // Bits 0-11: character i of the host name is in lower case. Bits 12-15: the ListedKind.
-    // Both describe the one host entry that stands for the name, so they change together.
-    std::uint16_t hostForm = 0;
-
-    static constexpr std::uint16_t lowerCaseBits = 0x0FFF;
-    static constexpr unsigned kindShift = 12;
+    // Of the one host entry that stands for the name: bit i is set when its character i is in
+    // lower case, and what the host's listing said it is.
+    std::uint16_t lowerCase = 0;
+    ListedKind kind = ListedKind::Unknown;
 
     std::string_view DosName() const { return {name.data(), length}; }
     std::string HostName() const;
-    std::uint16_t LowerCase() const { return static_cast<std::uint16_t>(hostForm & lowerCaseBits); }
-    ListedKind Kind() const { return static_cast<ListedKind>(hostForm >> kindShift); }
-    void SetKind(ListedKind kind)
-    {
-        hostForm = static_cast<std::uint16_t>(LowerCase() | (static_cast<unsigned>(kind) << kindShift));
-    }
 };
-static_assert(sizeof(ListedEntry) == 16, "a directory of 250,000 names must stay within a few MiB");
 
 // The entry for a host name DOS can see, or nothing when the name is no valid 8.3 name (the same
 // answer as VisibleDosName, without building a string). The kind is left Unknown.
 std::optional<ListedEntry> ListedEntryOf(std::string_view hostName);
 
-// Of two host entries that DOS sees under one name, the one that stands for it: the upper-case
-// one, else the first in byte order, so that every run picks the same file.
+// Of two host entries that DOS sees under one name (given by their lower-case masks), the one that
+// stands for it: the upper-case one, else the first in byte order, so that every run picks the
+// same file.
 bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current);
 
 // Zero bytes after a name sort before every character, so comparing the whole 12 bytes puts the

@@ -46,7 +46,7 @@ int ReadSortedListing(DIR* stream, std::size_t expectedEntries, std::vector<List
         const std::string_view hostName(hostEntry->d_name, strnlen(hostEntry->d_name, longestLooked));
         std::optional<ListedEntry> entry = ListedEntryOf(hostName);
         if (!entry) continue;
-        entry->SetKind(KindOf(hostEntry->d_type));
+        entry->kind = KindOf(hostEntry->d_type);
         entries.push_back(*entry);
     }
     if (readError != 0) {
