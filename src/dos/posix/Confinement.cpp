@@ -76,8 +76,17 @@ void OpenRoot(DiskState& disk)
     disk.canonicalRoot = Canonical(disk.root).value_or(std::string());
 }
 
-DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, Descriptor& directory)
+DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, const struct stat& reached,
+                                  int& directory)
 {
+    const auto held = disk.writableDirectories.find(hostPath);
+    if (held != disk.writableDirectories.end()) {
+        if (held->second.device == reached.st_dev && held->second.inode == reached.st_ino) {
+            directory = held->second.descriptor.Get();
+            return DosOk;
+        }
+        disk.writableDirectories.erase(held);
+    }
     // A root that was not there at start is taken when it first is.
     if (!disk.rootDescriptor.IsOpen()) OpenRoot(disk);
     if (!disk.rootDescriptor.IsOpen()) return CriticalStatus(CriticalDriveNotReady);
@@ -102,7 +111,14 @@ DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, 
         if (hostError == EXDEV || hostError == ELOOP || hostError == ENOSYS) return DosErrorAccessDenied;
         return StatusForHostError(hostError, HostActivity::Other, false);
     }
-    directory = Descriptor(opened);
+    DiskState::WritableDirectory writable;
+    writable.descriptor = Descriptor(opened);
+    struct stat info {};
+    if (fstat(opened, &info) != 0) return StatusForHostError(errno, HostActivity::Other);
+    writable.device = info.st_dev;
+    writable.inode = info.st_ino;
+    directory = opened;
+    disk.writableDirectories[hostPath] = std::move(writable);
     return DosOk;
 }
 

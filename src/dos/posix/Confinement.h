@@ -7,6 +7,8 @@
 // when it ends beneath the root; one that leads out, or a directory swapped for such a link while
 // the run goes on, refuses the operation with 5.
 
+#include <sys/stat.h>
+
 #include "dos/Dos.h"
 #include "dos/posix/Descriptor.h"
 #include "dos/posix/DiskState.h"
@@ -16,8 +18,11 @@ namespace reelpack::posix {
 // Opens the disk's root when it is there, following a root that is itself a symbolic link once, now.
 void OpenRoot(DiskState& disk);
 
-// The host directory `hostPath` (below the disk's root, as the disk reached it), opened beneath
-// the root for an operation that writes.
-DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, Descriptor& directory);
+// The host directory `hostPath` (below the disk's root, as the disk reached it, with the host's
+// stat of it then), opened beneath the root for an operation that writes. The disk holds the
+// descriptor for the run: a directory written in once costs nothing more to write in again, as long
+// as the path still leads to it.
+DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, const struct stat& reached,
+                                  int& directory);
 
 }  // namespace reelpack::posix

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,9 +54,10 @@ struct OpenFile {
     bool canRead = false;
     bool canWrite = false;
     WriteTarget writeTarget = WriteTarget::None;
-    // For a handle that can write: the directory the file lies in, held from the open on, the
-    // host path it had then (for the directory's view), and the names the file is committed under.
-    Descriptor directory;
+    // For a handle that can write: the directory the file lies in (a descriptor the disk holds for
+    // the run), the host path it had when the file was opened (for the directory's view), and the
+    // names the file is committed under.
+    int directory = -1;
     dev_t device = 0;
     std::string directoryPath;
     std::string dosName;
@@ -81,6 +83,15 @@ struct DiskState {
 
     DirectoryCache directories;
     KnownDirectories knownDirectories;
+
+    // The directories the disk has written in, each opened beneath the root once and held, by the
+    // host path it was reached by; the identity tells a directory since swapped for another apart.
+    struct WritableDirectory {
+        Descriptor descriptor;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::unordered_map<std::string, WritableDirectory> writableDirectories;
 
     // Name the temporary files.
     long processId = 0;

@@ -104,7 +104,7 @@ DosStatus CheckWritableEntry(int directory, const std::string& hostName, struct 
 DosStatus OpenInPlace(const OpenFile& file, const struct stat& entry, int& descriptor)
 {
     descriptor = RetryAfterSignal(
-        [&] { return openat(file.directory.Get(), file.hostName.c_str(), O_RDWR | noSurprises | O_NOFOLLOW); });
+        [&] { return openat(file.directory, file.hostName.c_str(), O_RDWR | noSurprises | O_NOFOLLOW); });
     if (descriptor < 0) {
         const int hostError = errno;
         return hostError == ELOOP ? DosErrorAccessDenied : StatusForHostError(hostError, HostActivity::Other);
@@ -270,7 +270,7 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
 
 DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file)
 {
-    DosStatus status = OpenDirectoryForWriting(state_, named.directory.hostPath, file.directory);
+    DosStatus status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.info, file.directory);
     if (status != DosOk) return status;
     file.device = named.directory.info.st_dev;
     file.directoryPath = named.directory.hostPath;
@@ -282,7 +282,7 @@ DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, Fi
     struct stat existing {};
     bool exists = false;
     if (named.hostName) {
-        status = CheckWritableEntry(file.directory.Get(), file.hostName, existing);
+        status = CheckWritableEntry(file.directory, file.hostName, existing);
         // An entry that went since the look-up is a name to create like any other.
         if (status == DosErrorFileNotFound && opening == WriteOpening::Create) {
             status = DosOk;
@@ -384,15 +384,15 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
-    Descriptor parent;
-    status = OpenDirectoryForWriting(state_, named.directory.hostPath, parent);
+    int parent = -1;
+    status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.info, parent);
     if (status != DosOk) return status;
     // A symbolic link is refused rather than removed, like every other change through a link.
     struct stat entry {};
-    status = CheckWritableEntry(parent.Get(), *named.hostName, entry);
+    status = CheckWritableEntry(parent, *named.hostName, entry);
     if (status != DosOk) return status;
     state_.directories.BeginChange(named.directory.hostPath, &named.directory.info);
-    if (unlinkat(parent.Get(), named.hostName->c_str(), 0) != 0) return StatusForHostError(errno, HostActivity::Other);
+    if (unlinkat(parent, named.hostName->c_str(), 0) != 0) return StatusForHostError(errno, HostActivity::Other);
     state_.directories.EndDelete(named.directory.hostPath, named.dosName);
     return DosOk;
 }

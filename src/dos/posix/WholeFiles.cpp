@@ -29,7 +29,7 @@ void ForgetTemporary(OpenFile& file)
 void RemoveTemporary(DiskState& host, OpenFile& file)
 {
     host.directories.BeginChange(file.directoryPath);
-    unlinkat(file.directory.Get(), file.temporaryName.c_str(), 0);
+    unlinkat(file.directory, file.temporaryName.c_str(), 0);
     host.directories.EndHiddenChange(file.directoryPath);
     ForgetTemporary(file);
 }
@@ -75,7 +75,7 @@ void NoteDiskWritten(DiskState& host, const OpenFile& file)
     // The directory is held as a path descriptor, which cannot be flushed; the flush needs one
     // opened for reading.
     Descriptor kept(
-        RetryAfterSignal([&] { return openat(file.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+        RetryAfterSignal([&] { return openat(file.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (kept.IsOpen()) host.writtenDisks.emplace_back(file.device, std::move(kept));
 }
 
@@ -87,11 +87,11 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
     for (int attempt = 0; attempt < namesTried; ++attempt) {
         std::string name = TemporaryNameFor(host.processId, ++host.temporarySequence);
         // Remembered before it exists, so that no moment passes in which a signal would leave it.
-        const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory.Get(), name);
+        const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory, name);
         if (!slot) return EMFILE;
         host.directories.BeginChange(file.directoryPath, attempt == 0 ? directoryNow : nullptr);
         const int created =
-            RetryAfterSignal([&] { return openat(file.directory.Get(), name.c_str(), temporaryFlags, 0666); });
+            RetryAfterSignal([&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
         if (created < 0) {
             const int hostError = errno;
             ForgetTemporaryFile(*slot);
@@ -161,7 +161,7 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
         } else {
             host.directories.BeginChange(file.directoryPath);
             const int renamed = RetryAfterSignal([&] {
-                return renameat(file.directory.Get(), file.temporaryName.c_str(), file.directory.Get(),
+                return renameat(file.directory, file.temporaryName.c_str(), file.directory,
                                 file.hostName.c_str());
             });
             if (renamed != 0) {
@@ -182,7 +182,6 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
         NoteDiskWritten(host, file);
     }
     if (closeError != 0 && status == DosOk) status = StatusForHostError(closeError, HostActivity::Writing);
-    file.directory.Reset();
     return status;
 }
 
@@ -191,7 +190,6 @@ void AbandonWrittenFile(DiskState& host, OpenFile& file)
     if (file.descriptor >= 0) close(file.descriptor);
     file.descriptor = -1;
     if (file.writeTarget == WriteTarget::Replacement) RemoveTemporary(host, file);
-    file.directory.Reset();
 }
 
 DosStatus FlushWrittenDisks(DiskState& host)
