@@ -31,12 +31,20 @@ struct NamedFile {
 DosStatus NameFile(DosServices& dos, const PathString& path, NameUse use, NamedFile& named)
 {
     NameLocation location;
-    const DosStatus status = ResolveName(dos, DosView(path), location);
+    // Every file operation reaches the directory on the disk itself.
+    const DosStatus status = ResolveName(dos, DosView(path), location, DirectoryCheck::ByTheDisk);
     if (status != DosOk) return status;
     const std::optional<ParsedComponent> parsed = ParseComponent(location.lastComponent);
-    if (!parsed) return use == NameUse::Create ? DosErrorPathNotFound : DosErrorFileNotFound;
-    if (parsed->hasWildcards) return DosErrorPathNotFound;
-    if (parsed->isDot || parsed->isDotDot) {
+    if (!parsed) {
+        // A name DOS cannot hold is judged after its directory.
+        const DosStatus there = DiskOf(dos, location.directory.drive)->CheckDirectory(location.directory.names);
+        if (there != DosOk) return there;
+        return use == NameUse::Create ? DosErrorPathNotFound : DosErrorFileNotFound;
+    }
+    if (parsed->hasWildcards || parsed->isDot || parsed->isDotDot) {
+        const DosStatus there = DiskOf(dos, location.directory.drive)->CheckDirectory(location.directory.names);
+        if (there != DosOk) return there;
+        if (parsed->hasWildcards) return DosErrorPathNotFound;
         return parsed->isDotDot && location.directory.IsRoot() ? DosErrorPathNotFound : DosErrorAccessDenied;
     }
     named.disk = DiskOf(dos, location.directory.drive);

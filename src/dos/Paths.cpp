@@ -60,7 +60,8 @@ std::size_t DosPathLength(const DirectoryNames& names)
 // The current directory (for a relative path) and then the first `count` components of the path,
 // each a directory that is there. `..` is taken on the DOS path, after the directory it leaves was
 // found to be there, as DOS walks it.
-DosStatus ResolveComponents(DosServices& dos, const SplitPath& split, std::size_t count, DirectoryLocation& location)
+DosStatus ResolveComponents(DosServices& dos, const SplitPath& split, std::size_t count, DirectoryLocation& location,
+                            DirectoryCheck check)
 {
     Disk* disk = DiskOf(dos, split.drive);
     if (disk == nullptr) return DosErrorPathNotFound;
@@ -88,7 +89,7 @@ DosStatus ResolveComponents(DosServices& dos, const SplitPath& split, std::size_
         checked = false;
         if (DosPathLength(location.names) > maximumDirectoryPathLength) return DosErrorPathNotFound;
     }
-    return checked ? DosOk : disk->CheckDirectory(location.names);
+    return checked || check == DirectoryCheck::ByTheDisk ? DosOk : disk->CheckDirectory(location.names);
 }
 
 }  // namespace
@@ -120,10 +121,10 @@ DosStatus ResolveDirectory(DosServices& dos, std::string_view path, DirectoryLoc
 {
     const SplitPath split = Split(*dos.state, path);
     if (!split.wellFormed || DiskOf(dos, split.drive) == nullptr || path.empty()) return DosErrorPathNotFound;
-    return ResolveComponents(dos, split, split.components.size(), location);
+    return ResolveComponents(dos, split, split.components.size(), location, DirectoryCheck::Now);
 }
 
-DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& location)
+DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& location, DirectoryCheck check)
 {
     const SplitPath split = Split(*dos.state, path);
     Disk* disk = split.wellFormed ? DiskOf(dos, split.drive) : nullptr;
@@ -135,7 +136,7 @@ DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& loc
         if (ready != DosOk) return ready;
         return path.empty() ? DosErrorFileNotFound : DosErrorPathNotFound;
     }
-    const DosStatus status = ResolveComponents(dos, split, split.components.size() - 1, location.directory);
+    const DosStatus status = ResolveComponents(dos, split, split.components.size() - 1, location.directory, check);
     if (status != DosOk) return status;
     location.lastComponent = std::string(split.components.back());
     return DosOk;

@@ -44,9 +44,14 @@ Disk* DiskOf(DosServices& dos, std::size_t drive);
 // not lead to a directory DOS can reach, 21 for a drive that is not ready.
 DosStatus ResolveDirectory(DosServices& dos, std::string_view path, DirectoryLocation& location);
 
+// Whether resolving a name looks at its directory itself, or leaves that to the disk operation
+// that follows, which meets a directory that is not there as 3 all the same.
+enum class DirectoryCheck : std::uint8_t { Now, ByTheDisk };
+
 // The directory part of a file name and its last component; a path that ends in a separator or
 // names only a drive has no last component (3).
-DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& location);
+DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& location,
+                      DirectoryCheck check = DirectoryCheck::Now);
 
 // The full DOS path of a location: C:\SHOWS\Q1, or C:\ at a root.
 std::string FullDosPath(const DirectoryLocation& location);

@@ -68,10 +68,16 @@ DosStatus FindFirst(DosServices& dos, const PathString& pattern, FindBuffer& buf
     // A buffer that a failed find-first leaves behind must not carry on an older search.
     StoreSearchState(buffer, SearchState{});
     NameLocation location;
-    const DosStatus status = ResolveName(dos, DosView(pattern), location);
+    DosStatus status = ResolveName(dos, DosView(pattern), location, DirectoryCheck::ByTheDisk);
     if (status != DosOk) return status;
     Disk& disk = *DiskOf(dos, location.directory.drive);
     const std::optional<ParsedComponent> parsed = ParseComponent(location.lastComponent);
+    // A search for one name reaches the directory itself; every other search looks at it first.
+    if (parsed && !parsed->hasWildcards && !parsed->isDot && !parsed->isDotDot) {
+        return FindExact(disk, location.directory, *parsed, buffer);
+    }
+    status = disk.CheckDirectory(location.directory.names);
+    if (status != DosOk) return status;
     if (!parsed) return DosErrorNoMoreFiles;
     if (!parsed->hasWildcards) return FindExact(disk, location.directory, *parsed, buffer);
 
