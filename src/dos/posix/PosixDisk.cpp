@@ -221,8 +221,13 @@ DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, 
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
-    status = StatEntry(named.hostPath, info);
-    if (status != DosOk) return status;
+    // The look-up's own lstat of the entry serves unless the entry is a symbolic link.
+    if (named.entryInfo && !S_ISLNK(named.entryInfo->st_mode)) {
+        info = *named.entryInfo;
+    } else {
+        status = StatEntry(named.hostPath, info);
+        if (status != DosOk) return status;
+    }
     entry = EntryOf(name, info);
     return DosOk;
 }
