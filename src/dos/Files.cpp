@@ -69,6 +69,22 @@ OpenHandle* HandleForService(DosServices& dos, std::uint16_t handle, DosStatus& 
     return open;
 }
 
+// The open handle a read or a write works on, refused (with `status`) when the handle is not open
+// or was not opened for that direction. A refused transfer moves nothing.
+enum class Direction : std::uint8_t { Reading, Writing };
+OpenHandle* HandleForTransfer(DosServices& dos, TransferBlock& block, Direction direction, DosStatus& status)
+{
+    block.done = 0;
+    OpenHandle* open = HandleForService(dos, block.handle, status);
+    if (open == nullptr) return nullptr;
+    dos.pendingCriticalError = 0;
+    if (!(direction == Direction::Reading ? open->canRead : open->canWrite)) {
+        status = DosErrorAccessDenied;
+        return nullptr;
+    }
+    return open;
+}
+
 std::optional<DiskObjectId> IdentityOfFile(DosServices& dos, const PathString& path)
 {
     NamedFile named;
@@ -183,11 +199,8 @@ DosStatus DosRead(DosServices& dos, TransferBlock& block)
 {
     RunBeforeServiceHook(dos, "DosRead");
     DosStatus status = DosOk;
-    OpenHandle* open = HandleForService(dos, block.handle, status);
-    block.done = 0;
+    OpenHandle* open = HandleForTransfer(dos, block, Direction::Reading, status);
     if (open == nullptr) return status;
-    dos.pendingCriticalError = 0;
-    if (!open->canRead) return DosErrorAccessDenied;
     std::size_t done = 0;
     status = open->file->Read(std::span<std::uint8_t>(block.buffer, block.count), done);
     if (status != DosOk) return status;
@@ -200,11 +213,8 @@ DosStatus DosWrite(DosServices& dos, TransferBlock& block)
 {
     RunBeforeServiceHook(dos, "DosWrite");
     DosStatus status = DosOk;
-    OpenHandle* open = HandleForService(dos, block.handle, status);
-    block.done = 0;
+    OpenHandle* open = HandleForTransfer(dos, block, Direction::Writing, status);
     if (open == nullptr) return status;
-    dos.pendingCriticalError = 0;
-    if (!open->canWrite) return DosErrorAccessDenied;
     open->writtenSinceTimeKept = true;
     std::size_t done = 0;
     if (block.count == 0) {

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "dos/posix/HostErrors.h"
+#include "dos/posix/HostPaths.h"
 
 namespace reelpack::posix {
 
@@ -48,24 +48,12 @@ int OpenWithoutLinks(int root, const std::string& relative)
     return current.Release();
 }
 
-std::optional<std::string> Canonical(const std::string& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
-    std::string text = resolved;
-    std::free(resolved);
-    return text;
-}
-
-// The part of `path` below `root`, or nothing when it is not below it.
+// The part of `path` below `root` as a path to open from the root's descriptor.
 std::optional<std::string> RelativeBelow(const std::string& root, const std::string& path)
 {
-    if (path == root) return std::string(".");
-    if (root == "/") return path.size() > 1 ? std::optional<std::string>(path.substr(1)) : std::nullopt;
-    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
-        return path.substr(root.size() + 1);
-    }
-    return std::nullopt;
+    const std::optional<std::string> below = PathBelow(root, path);
+    if (below && below->empty()) return std::string(".");
+    return below;
 }
 
 }  // namespace

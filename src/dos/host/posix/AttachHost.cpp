@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
 #include "dos/Paths.h"
+#include "dos/posix/HostPaths.h"
 #include "dos/posix/PosixDisk.h"
 
 namespace reelpack {
@@ -29,26 +29,6 @@ std::string CleanAbsolute(const std::string& path, const std::string& base)
     std::string text = result.lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
-}
-
-std::optional<std::string> Canonical(const std::string& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
-    std::string text = resolved;
-    std::free(resolved);
-    return text;
-}
-
-// The part of `path` below `root`, or nothing when `root` does not hold it.
-std::optional<std::string> PathBelow(const std::string& root, const std::string& path)
-{
-    if (root == "/") return path.substr(1);
-    if (path == root) return std::string();
-    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
-        return path.substr(root.size() + 1);
-    }
-    return std::nullopt;
 }
 
 std::vector<std::string> HostComponents(const std::string& relative)
