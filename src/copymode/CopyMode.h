@@ -5,8 +5,8 @@
 
 #include "dos/BoundedText.h"
 #include "dos/Dos.h"
-#include "driver/Run.h"
 #include "prodfile/PackageFile.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

@@ -1,6 +1,6 @@
 #include "copymode/CopyMode.h"
-#include "driver/messages/Messages.h"
 #include "prodfile/FileNameCheck.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 

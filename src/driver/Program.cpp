@@ -10,7 +10,7 @@
 #include "driver/CommandLine.h"
 #include "driver/HostCommandLine.h"
 #include "driver/HostForms.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 #include "verifymode/VerifyMode.h"
 
 #ifndef REELPACK_VERSION

@@ -6,7 +6,8 @@ namespace reelpack {
 
 void VerifyShow(Run& run, const PathString& showName)
 {
-    FileBlock& showFile = run.copy.showFileBlock;
+    // The show stays open in this block until the walk over it ends.
+    FileBlock showFile;
     if (!OpenShow(run, showName, showFile, ShowAccess::ReadOnly)) return;
 
     if (run.settings.switchS) {
