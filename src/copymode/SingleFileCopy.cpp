@@ -67,7 +67,8 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     const DosStatus opened = DosOpen(run.dos, source, DosOpenRead, copy.copySource.handle);
     if (opened != DosOk) {
         ReportError(run.out, opened);
-        static_cast<void>(DosClose(run.dos, copy.copyTarget.handle));
+        // The empty target is what DOS left; the copy is counted as failed whatever its close says.
+        IgnoreStatus(DosClose(run.dos, copy.copyTarget.handle));
         copy.fileNotCopied = true;
         return true;
     }
@@ -119,7 +120,7 @@ bool TransferData(Run& run, const PathString& target)
     // A partial copy would pass for a whole one, so it is removed.
     ReportError(run.out, status);
     CloseCopyPair(run, false);
-    static_cast<void>(DosDelete(run.dos, target));
+    IgnoreStatus(DosDelete(run.dos, target));
     copy.fileNotCopied = true;
     return false;
 }

@@ -95,7 +95,8 @@ Text40 ReadShowDescription(Run& run)
             description = textAt<40>(head, showHeadDescriptionOffset);
         }
     }
-    static_cast<void>(DosClose(run.dos, workFile.transfer.handle));
+    // The other show was only read, so its close can lose nothing.
+    IgnoreStatus(DosClose(run.dos, workFile.transfer.handle));
     return description;
 }
 

@@ -38,7 +38,8 @@ void RunCopyModeChecked(Run& run)
         return;
     }
     RunCopyMode(run);
-    DosChangeDirectory(run.dos, settings.originalDirectory);
+    // The run ends here: there is nothing left that a failed return could change.
+    IgnoreStatus(DosChangeDirectory(run.dos, settings.originalDirectory));
 }
 
 // One show of the current directory, with the summary that ends a whole directory's check.

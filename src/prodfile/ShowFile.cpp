@@ -40,14 +40,16 @@ void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, 
     if (!OpenPackageFile(dos, name, fileBlock, mode)) return;
     if (!CheckFileTag(dos, files.olderLayout, fileBlock, KindShow)) return;
     if (!ReadBlocks(dos, fileBlock, files.showImage.bytes.data(), ShowImage::blockCount, 0)) {
-        DosClose(dos, fileBlock.transfer.handle);
+        // The status stays that of the read; nothing was written, so the close can lose nothing.
+        IgnoreStatus(DosClose(dos, fileBlock.transfer.handle));
     }
 }
 
 void SaveShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock)
 {
     WriteBlocks(dos, fileBlock, files.showImage.bytes.data(), ShowImage::blockCount, 0);
-    DosClose(dos, fileBlock.transfer.handle);
+    // The status stays that of the write; the file is closed whatever it gave.
+    IgnoreStatus(DosClose(dos, fileBlock.transfer.handle));
 }
 
 void CreateShowFile(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name)

@@ -40,7 +40,7 @@ void VerifyShow(Run& run, const PathString& showName)
     if (run.settings.switchS) run.out.EndLine();
 
     // Nothing was written to the show, so a failing close loses nothing.
-    static_cast<void>(DosClose(run.dos, showFile.transfer.handle));
+    IgnoreStatus(DosClose(run.dos, showFile.transfer.handle));
 }
 
 void VerifyLinkedFiles(Run& run)
