@@ -16,7 +16,7 @@ constexpr std::size_t showHeadDescriptionOffset = 8;
 bool OpenSlideFile(Run& run, FindBuffer& buffer, const PathString& name, FileKind kind, FileBlock& fileBlock)
 {
     if (!IsNameInDirectory(name)) return false;
-    if (DosFind(run.dos, true, name, buffer) != DosOk) return false;
+    if (DosFindFirst(run.dos, name, buffer) != DosOk) return false;
     const PathString found = buffer.FoundName();
     if (!IsPlainFileName(run.dos, fileBlock.status, found) ||
         !OpenPackageFile(run.dos, found, fileBlock, DosOpenRead) ||
