@@ -67,7 +67,7 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     const DosStatus opened = DosOpen(run.dos, source, DosOpenRead, copy.copySource.handle);
     if (opened != DosOk) {
         ReportError(run.out, opened);
-        // The empty target is what DOS left; the copy is counted as failed whatever its close says.
+        // The empty target stays behind as DOS left it; the copy has failed whatever the close answers.
         IgnoreStatus(DosClose(run.dos, copy.copyTarget.handle));
         copy.fileNotCopied = true;
         return true;
