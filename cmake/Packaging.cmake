@@ -65,30 +65,17 @@ file(WRITE ${REELPACK_COPYRIGHT_FILE}
      "License: Expat\n"
      " ${REELPACK_LICENSE_TEXT}\n")
 
-# The sample shows are written by our own fixture writer at build time, into the build tree, so
-# the demo, the package and a curious user all get the same files without any binary in the source.
-add_executable(reelpack_make_samples ${PROJECT_SOURCE_DIR}/tools/make_samples.cpp)
-target_link_libraries(reelpack_make_samples PRIVATE reelpack_fixtures)
-set(REELPACK_SAMPLES_DIR ${PROJECT_BINARY_DIR}/samples)
-set(REELPACK_SAMPLES_STAMP ${PROJECT_BINARY_DIR}/CMakeFiles/reelpack_samples.stamp)
-add_custom_command(
-  OUTPUT ${REELPACK_SAMPLES_STAMP}
-  COMMAND reelpack_make_samples ${REELPACK_SAMPLES_DIR}
-  COMMAND ${CMAKE_COMMAND} -E touch ${REELPACK_SAMPLES_STAMP}
-  DEPENDS reelpack_make_samples
-  COMMENT "Writing the sample shows into ${REELPACK_SAMPLES_DIR}"
-  VERBATIM)
-add_custom_target(reelpack_samples ALL DEPENDS ${REELPACK_SAMPLES_STAMP})
-
 install(TARGETS reelpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${REELPACK_INSTALLED_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${REELPACK_COPYRIGHT_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${REELPACK_INSTALLED_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/completion/reelpack DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# The sample shows, as the build tools wrote them (tools/CMakeLists.txt): installed when they were
+# made, so that installing a build of the program alone needs neither them nor the fixture writer.
 # Fixed modes, whatever the builder's umask. A user copies the archive to a directory of their
 # own before working on it: copy mode opens a show for reading and writing, and create mode writes
 # into the directory.
-install(DIRECTORY ${REELPACK_SAMPLES_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/reelpack/samples
+install(DIRECTORY ${REELPACK_SAMPLES_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/reelpack/samples OPTIONAL
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
         DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                               WORLD_READ WORLD_EXECUTE)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds ReelPack with warnings as errors and passes every test, then does the same with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs where it is missing (as
-# root, or through sudo): the build tools, GoogleTest, and the tools with which the tests of
-# disk-image drives make and read their images.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and once more with clang, which warns about
+# things that GCC passes over. Installs what it needs where it is missing (as root, or through
+# sudo): the build tools, GoogleTest, and the tools with which the tests of disk-image drives make
+# and read their images.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/needs.sh
 need_command cmake cmake
 need_command g++ g++
+need_command clang++ clang
 need_command ninja ninja-build
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/gmock/gmock.h libgmock-dev
@@ -27,3 +29,8 @@ cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DREELPA
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+cmake -S . -B build-clang "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DREELPACK_WERROR=ON -DREELPACK_TESTS=ON
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -j "$jobs"

@@ -3,10 +3,12 @@
 // Copy mode: copies a show and every file it needs into the destination directory, and lends
 // verify mode its show loading, chart inspection, look-up and not-found report.
 
+#include <cstdint>
+
 #include "dos/BoundedText.h"
 #include "dos/Dos.h"
-#include "driver/Run.h"
 #include "prodfile/PackageFile.h"
+#include "run/Run.h"
 
 namespace reelpack {
 
@@ -14,7 +16,10 @@ namespace reelpack {
 bool CopyFile(Run& run, const PathString& source, const PathString& target);
 void AnnounceCopy(Run& run, PathString source, PathString target);
 bool TransferData(Run& run, const PathString& target);
-void CloseCopyPair(Run& run, bool report);
+// Whether CloseCopyPair reports the closes that fail. A pair closed after a failure that has been
+// reported already ignores them: the copy is lost either way.
+enum class CloseFailures : std::uint8_t { Reported, Ignored };
+void CloseCopyPair(Run& run, CloseFailures failures);
 bool FindFile(Run& run, const PathString& name, FindBuffer& buffer);
 bool IsHandled(const Run& run, const PathString& name);
 void MarkHandled(Run& run, const PathString& name);

@@ -1,5 +1,5 @@
 #include "copymode/CopyMode.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 
@@ -24,7 +24,7 @@ void RunCopyMode(Run& run)
 {
     RunSettings& settings = run.settings;
     // The set-up has entered the source directory once already, so the status is not looked at.
-    static_cast<void>(DosChangeDirectory(run.dos, settings.sourceDirectory));
+    IgnoreStatus(DosChangeDirectory(run.dos, settings.sourceDirectory));
     const char last = settings.destination.Last();
     if (last != '\\' && last != ':') settings.destination.Append('\\');
 

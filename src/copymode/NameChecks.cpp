@@ -1,5 +1,5 @@
 #include "copymode/CopySteps.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 

@@ -1,5 +1,5 @@
 #include "copymode/CopySteps.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 
@@ -67,14 +67,15 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     const DosStatus opened = DosOpen(run.dos, source, DosOpenRead, copy.copySource.handle);
     if (opened != DosOk) {
         ReportError(run.out, opened);
-        static_cast<void>(DosClose(run.dos, copy.copyTarget.handle));
+        // The empty target stays behind as DOS left it; the copy has failed whatever the close answers.
+        IgnoreStatus(DosClose(run.dos, copy.copyTarget.handle));
         copy.fileNotCopied = true;
         return true;
     }
     const DosStatus positioned = DosSeek(run.dos, copy.copySource.handle, 0);
     if (positioned != DosOk) {
         ReportError(run.out, positioned);
-        CloseCopyPair(run, false);
+        CloseCopyPair(run, CloseFailures::Ignored);
         copy.fileNotCopied = true;
         return true;
     }
@@ -82,7 +83,7 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
 
     const DosStatus stamped = DosCopyFileTime(run.dos, copy.copySource.handle, copy.copyTarget.handle);
     if (stamped != DosOk) ReportError(run.out, stamped);
-    CloseCopyPair(run, true);
+    CloseCopyPair(run, CloseFailures::Reported);
     return true;
 }
 
@@ -118,17 +119,17 @@ bool TransferData(Run& run, const PathString& target)
 
     // A partial copy would pass for a whole one, so it is removed.
     ReportError(run.out, status);
-    CloseCopyPair(run, false);
-    static_cast<void>(DosDelete(run.dos, target));
+    CloseCopyPair(run, CloseFailures::Ignored);
+    IgnoreStatus(DosDelete(run.dos, target));
     copy.fileNotCopied = true;
     return false;
 }
 
-void CloseCopyPair(Run& run, bool report)
+void CloseCopyPair(Run& run, CloseFailures failures)
 {
     const DosStatus sourceClosed = DosClose(run.dos, run.copy.copySource.handle);
     const DosStatus targetClosed = DosClose(run.dos, run.copy.copyTarget.handle);
-    if (!report) return;
+    if (failures == CloseFailures::Ignored) return;
     if (sourceClosed != DosOk) ReportError(run.out, sourceClosed);
     // The target's close is what puts the copy under its name; a source that will not close has
     // still been copied whole.

@@ -1,6 +1,6 @@
 #include "copymode/CopyMode.h"
-#include "driver/messages/Messages.h"
 #include "prodfile/FileNameCheck.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 
@@ -16,7 +16,7 @@ constexpr std::size_t showHeadDescriptionOffset = 8;
 bool OpenSlideFile(Run& run, FindBuffer& buffer, const PathString& name, FileKind kind, FileBlock& fileBlock)
 {
     if (!IsNameInDirectory(name)) return false;
-    if (DosFind(run.dos, true, name, buffer) != DosOk) return false;
+    if (DosFindFirst(run.dos, name, buffer) != DosOk) return false;
     const PathString found = buffer.FoundName();
     if (!IsPlainFileName(run.dos, fileBlock.status, found) ||
         !OpenPackageFile(run.dos, found, fileBlock, DosOpenRead) ||
@@ -95,7 +95,8 @@ Text40 ReadShowDescription(Run& run)
             description = textAt<40>(head, showHeadDescriptionOffset);
         }
     }
-    static_cast<void>(DosClose(run.dos, workFile.transfer.handle));
+    // The other show was only read, so its close can lose nothing.
+    IgnoreStatus(DosClose(run.dos, workFile.transfer.handle));
     return description;
 }
 

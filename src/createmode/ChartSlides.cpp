@@ -1,7 +1,7 @@
 #include "createmode/CreateSteps.h"
 #include "createmode/SlideNameForm.h"
-#include "driver/messages/Messages.h"
 #include "prodfile/FileNameCheck.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 

@@ -1,5 +1,5 @@
 #include "createmode/CreateSteps.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 

@@ -1,7 +1,7 @@
 #include "createmode/CreateMode.h"
 
 #include "createmode/CreateSteps.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 

@@ -2,7 +2,7 @@
 
 // Create mode: writes "NEWSHOW.SHW" into a directory, one slide per chart found there.
 
-#include "driver/Run.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

@@ -4,8 +4,8 @@
 // on the mode's own state, both passed by reference.
 
 #include "createmode/CreateState.h"
-#include "driver/Run.h"
 #include "prodfile/ShowImage.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

@@ -1,5 +1,5 @@
 #include "createmode/CreateSteps.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 
@@ -9,7 +9,7 @@ namespace {
 // that never reached the disk. It goes, so that no half-made "NEWSHOW.SHW" stays behind.
 void RemoveNewShow(Run& run, const CreateState& state)
 {
-    (void)DosDelete(run.dos, state.newShowName);
+    IgnoreStatus(DosDelete(run.dos, state.newShowName));
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ bool CreateNewShow(Run& run, CreateState& state)
     // Only a file that this run created is closed and removed; a file the creation could not
     // touch (read-only, on a write-protected disk) is left as it was.
     if (state.newShowBlock.transfer.handle != 0) {
-        (void)DosClose(run.dos, state.newShowBlock.transfer.handle);
+        IgnoreStatus(DosClose(run.dos, state.newShowBlock.transfer.handle));
         state.newShowBlock.transfer.handle = 0;
         RemoveNewShow(run, state);
     }

@@ -56,7 +56,7 @@ DosServices::~DosServices()
     // committing what was written; a run that ends with files open does the same.
     beforeService = nullptr;
     for (std::uint16_t handle = firstFileHandle; handle < handleTableSize; ++handle) {
-        if (HandleOf(*state, handle) != nullptr) static_cast<void>(DosClose(*this, handle));
+        if (HandleOf(*state, handle) != nullptr) IgnoreStatus(DosClose(*this, handle));
     }
 }
 

@@ -21,6 +21,11 @@ namespace reelpack {
 
 using DosStatus = std::uint16_t;
 
+// Drops a status on purpose, the one way the program does so. It is right only where no outcome
+// could change what happens next: the close of a file that was only read, the clean-up after a
+// failure that has been reported already, the return to the starting directory as a run ends.
+inline void IgnoreStatus(DosStatus /*status*/) {}
+
 // DOS error numbers the program meets, and the statuses the services make themselves.
 inline constexpr DosStatus DosOk = 0;
 inline constexpr DosStatus DosErrorFileNotFound = 2;
@@ -131,43 +136,43 @@ inline void RunBeforeServiceHook(DosServices& dos, std::string_view service, std
 // Attaches the run to the host: builds the drive table, selects the drive that holds the host's
 // current directory and sets its current directory. On a set-up error (the host's current
 // directory lies on no drive, or has no DOS form) returns false with a one-line explanation.
-bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error);
+[[nodiscard]] bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error);
 
 void DosInstallCriticalErrorHandler(DosServices& dos);
-DosStatus DosTakeCriticalError(DosServices& dos);
+[[nodiscard]] DosStatus DosTakeCriticalError(DosServices& dos);
 
 // A full path such as C:\SHOWS\Q1, or C:\ at a root. Never fails.
 void DosGetCurrentDirectory(DosServices& dos, PathString& path);
-DosStatus DosChangeDirectory(DosServices& dos, const PathString& path);
+[[nodiscard]] DosStatus DosChangeDirectory(DosServices& dos, const PathString& path);
 
-DosStatus DosOpen(DosServices& dos, const PathString& name, std::uint8_t mode, std::uint16_t& handle);
-DosStatus DosCreate(DosServices& dos, const PathString& name, std::uint16_t& handle);
-DosStatus DosClose(DosServices& dos, std::uint16_t handle);
-DosStatus DosDelete(DosServices& dos, const PathString& name);
-DosStatus DosRead(DosServices& dos, TransferBlock& block);
-DosStatus DosWrite(DosServices& dos, TransferBlock& block);
-DosStatus DosSeek(DosServices& dos, std::uint16_t handle, std::uint32_t position);
-DosStatus DosTell(DosServices& dos, std::uint16_t handle, std::uint32_t& position);
+[[nodiscard]] DosStatus DosOpen(DosServices& dos, const PathString& name, std::uint8_t mode, std::uint16_t& handle);
+[[nodiscard]] DosStatus DosCreate(DosServices& dos, const PathString& name, std::uint16_t& handle);
+[[nodiscard]] DosStatus DosClose(DosServices& dos, std::uint16_t handle);
+[[nodiscard]] DosStatus DosDelete(DosServices& dos, const PathString& name);
+[[nodiscard]] DosStatus DosRead(DosServices& dos, TransferBlock& block);
+[[nodiscard]] DosStatus DosWrite(DosServices& dos, TransferBlock& block);
+[[nodiscard]] DosStatus DosSeek(DosServices& dos, std::uint16_t handle, std::uint32_t position);
+[[nodiscard]] DosStatus DosTell(DosServices& dos, std::uint16_t handle, std::uint32_t& position);
 
 // Searches with the attribute mask 16h; `pattern` is read only when `first` is true.
-DosStatus DosFind(DosServices& dos, bool first, const PathString& pattern, FindBuffer& buffer);
-DosStatus DosFindFirst(DosServices& dos, const PathString& pattern, FindBuffer& buffer);
+[[nodiscard]] DosStatus DosFind(DosServices& dos, bool first, const PathString& pattern, FindBuffer& buffer);
+[[nodiscard]] DosStatus DosFindFirst(DosServices& dos, const PathString& pattern, FindBuffer& buffer);
 
-DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target);
+[[nodiscard]] DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target);
 
 // Puts everything the run has written so far on the disk, as a program does before it reports
 // that a copy is done: a stick pulled out after that holds what the report claims. Fails with the
 // status of the first disk that could not be flushed.
-DosStatus DosFlushDisks(DosServices& dos);
+[[nodiscard]] DosStatus DosFlushDisks(DosServices& dos);
 
 std::uint32_t MulWords(std::uint16_t a, std::uint16_t b);
 
 // True when the two paths (as DosChangeDirectory takes them) both lead to existing directories that
 // are one and the same host directory, through different drive letters or symbolic links included.
-bool DosSameDirectory(DosServices& dos, const PathString& first, const PathString& second);
+[[nodiscard]] bool DosSameDirectory(DosServices& dos, const PathString& first, const PathString& second);
 
 // True when the two names (as DosOpen takes them) both lead to existing entries that are one and
 // the same host file: a hard link, or one file reached through two mappings or symbolic links.
-bool DosSameFile(DosServices& dos, const PathString& first, const PathString& second);
+[[nodiscard]] bool DosSameFile(DosServices& dos, const PathString& first, const PathString& second);
 
 }  // namespace reelpack

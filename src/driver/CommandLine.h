@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/BoundedText.h"
-#include "driver/Run.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/messages/Output.h"
+#include "run/Output.h"
 
 namespace reelpack {
 

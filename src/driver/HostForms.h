@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/HostPaths.h"
-#include "driver/Run.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

@@ -10,7 +10,7 @@
 #include "driver/CommandLine.h"
 #include "driver/HostCommandLine.h"
 #include "driver/HostForms.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 #include "verifymode/VerifyMode.h"
 
 #ifndef REELPACK_VERSION
@@ -38,7 +38,8 @@ void RunCopyModeChecked(Run& run)
         return;
     }
     RunCopyMode(run);
-    DosChangeDirectory(run.dos, settings.originalDirectory);
+    // The run ends here: there is nothing left that a failed return could change.
+    IgnoreStatus(DosChangeDirectory(run.dos, settings.originalDirectory));
 }
 
 // One show of the current directory, with the summary that ends a whole directory's check.

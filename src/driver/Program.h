@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/Run.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

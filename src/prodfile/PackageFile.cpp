@@ -80,7 +80,8 @@ bool CheckFileTag(DosServices& dos, bool& olderLayout, FileBlock& fileBlock, Fil
         olderLayout = true;
         return true;
     }
-    DosClose(dos, fileBlock.transfer.handle);
+    // Nothing was written to the file, so its close can lose nothing.
+    IgnoreStatus(DosClose(dos, fileBlock.transfer.handle));
     fileBlock.status = StatusWrongKind;
     return false;
 }

@@ -29,12 +29,16 @@ struct FileBlock {
     TransferBlock transfer;
 };
 
-bool OpenPackageFile(DosServices& dos, const PathString& name, FileBlock& fileBlock, std::uint8_t mode);
+// True, with the file open in `fileBlock`, when the open succeeded.
+[[nodiscard]] bool OpenPackageFile(DosServices& dos, const PathString& name, FileBlock& fileBlock, std::uint8_t mode);
 
 // True when the open file begins with the tag of `kind` (1, 4 or 7; a chart also with the older
 // tag "PCOK", which sets `olderLayout`). Otherwise closes the file and leaves status 9.
-bool CheckFileTag(DosServices& dos, bool& olderLayout, FileBlock& fileBlock, FileKind kind);
+[[nodiscard]] bool CheckFileTag(DosServices& dos, bool& olderLayout, FileBlock& fileBlock, FileKind kind);
 
+// Moves `blockCount` blocks of 512 bytes from block `firstBlock` on. The file stays open either way,
+// and the outcome is the block's status, which a caller that goes on regardless looks at later;
+// the result repeats it for a caller that goes on only on success.
 bool ReadBlocks(DosServices& dos, FileBlock& fileBlock, std::uint8_t* buffer, std::uint16_t blockCount,
                 std::uint16_t firstBlock);
 bool WriteBlocks(DosServices& dos, FileBlock& fileBlock, std::uint8_t* buffer, std::uint16_t blockCount,

@@ -209,7 +209,8 @@ void ReadChartSummary(DosServices& dos, bool olderLayout, FileBlock& fileBlock, 
     // The buffers given to the reads were this operation's own.
     fileBlock.transfer.buffer = nullptr;
     fileBlock.transfer.count = 0;
-    DosClose(dos, fileBlock.transfer.handle);
+    // The chart was only read, so its close can lose nothing.
+    IgnoreStatus(DosClose(dos, fileBlock.transfer.handle));
 }
 
 }  // namespace reelpack

@@ -40,14 +40,18 @@ void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, 
     if (!OpenPackageFile(dos, name, fileBlock, mode)) return;
     if (!CheckFileTag(dos, files.olderLayout, fileBlock, KindShow)) return;
     if (!ReadBlocks(dos, fileBlock, files.showImage.bytes.data(), ShowImage::blockCount, 0)) {
-        DosClose(dos, fileBlock.transfer.handle);
+        // The status stays that of the read; nothing was written, so the close can lose nothing.
+        IgnoreStatus(DosClose(dos, fileBlock.transfer.handle));
     }
 }
 
 void SaveShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock)
 {
-    WriteBlocks(dos, fileBlock, files.showImage.bytes.data(), ShowImage::blockCount, 0);
-    DosClose(dos, fileBlock.transfer.handle);
+    // The file is closed whatever the write gave. A file is written whole: its close is what puts it
+    // under its name, so after a good write the close's status is the outcome of the save.
+    const bool written = WriteBlocks(dos, fileBlock, files.showImage.bytes.data(), ShowImage::blockCount, 0);
+    const DosStatus closed = DosClose(dos, fileBlock.transfer.handle);
+    if (written) fileBlock.status = closed;
 }
 
 void CreateShowFile(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name)

@@ -118,7 +118,8 @@ enum class ShowAccess : std::uint8_t {
 // `fileBlock`; otherwise it is closed.
 void LoadShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock, const PathString& name,
                    ShowAccess access);
-// Writes the image over the fixed part and closes the file; status is that of the write.
+// Writes the image over the fixed part and closes the file; status is that of the write, or of the
+// close (which commits the file) when the write succeeded.
 void SaveShowImage(DosServices& dos, PackageFiles& files, FileBlock& fileBlock);
 // Creates (or empties) `name`, builds a fresh image and writes it. The file stays open whenever it
 // was created.

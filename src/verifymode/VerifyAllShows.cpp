@@ -1,6 +1,6 @@
 #include "verifymode/VerifyMode.h"
 
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 
@@ -30,9 +30,9 @@ void VerifyAllShows(Run& run)
     if (entered != DosOk) {
         ReportError(run.out, entered);
     } else {
-        // The enumeration keeps its place in the shared buffer from one find-next to the next, so
-        // every look-up made while a show is verified brings a buffer of its own.
-        FindBuffer& showSearch = run.copy.sharedFindBuffer;
+        // The enumeration keeps its place in this buffer from one find-next to the next, so every
+        // look-up made while a show is verified brings a buffer of its own.
+        FindBuffer showSearch;
         const PathString pattern("*.SHW");
         bool first = true;
         // Any failing call ends the enumeration, and its status is not reported: the end of the

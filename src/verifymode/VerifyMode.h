@@ -3,7 +3,7 @@
 // Verify mode: checks that a directory holds every file that its shows need. Writes nothing.
 
 #include "dos/BoundedText.h"
-#include "driver/Run.h"
+#include "run/Run.h"
 
 namespace reelpack {
 

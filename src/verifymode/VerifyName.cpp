@@ -1,7 +1,7 @@
 #include "verifymode/VerifyMode.h"
 
 #include "copymode/CopyMode.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 namespace reelpack {
 

@@ -6,7 +6,8 @@ namespace reelpack {
 
 void VerifyShow(Run& run, const PathString& showName)
 {
-    FileBlock& showFile = run.copy.showFileBlock;
+    // The show stays open in this block until the walk over it ends.
+    FileBlock showFile;
     if (!OpenShow(run, showName, showFile, ShowAccess::ReadOnly)) return;
 
     if (run.settings.switchS) {
@@ -39,7 +40,7 @@ void VerifyShow(Run& run, const PathString& showName)
     if (run.settings.switchS) run.out.EndLine();
 
     // Nothing was written to the show, so a failing close loses nothing.
-    static_cast<void>(DosClose(run.dos, showFile.transfer.handle));
+    IgnoreStatus(DosClose(run.dos, showFile.transfer.handle));
 }
 
 void VerifyLinkedFiles(Run& run)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "createmode/CreateMode.h"
@@ -75,6 +77,25 @@ TEST(CreateModeInProcess, FailedSaveRemovesTheShow)
     EXPECT_EQ(run->out.Collected(), Lines({ErrorCodeLine(6)}));
     EXPECT_FALSE(Exists(tree.Path("c/shows/NEWSHOW.SHW")));
     EXPECT_TRUE(Exists(tree.Path("c/shows/PIE.CHT")));
+}
+
+// The close of the new show is what puts it under its name; when it cannot (another program has
+// put a directory there meanwhile), the show is not announced as created.
+TEST(CreateModeInProcess, AShowWhoseCloseFailsIsNotCreated)
+{
+    TempTree tree;
+    tree.Dir("c/shows");
+    auto run = MakeAttachedRun({{'C', tree.Path("c")}}, tree.Path("c"));
+    run->settings.destination = PathString("C:\\SHOWS");
+    run->dos.beforeService = [&](std::string_view service, std::string_view) {
+        if (service == "DosClose") std::filesystem::create_directory(tree.Path("c/shows/NEWSHOW.SHW"));
+    };
+
+    RunCreateMode(*run);
+
+    EXPECT_EQ(run->out.Collected(), Lines({"Can't access file.", "", "Unable to create: C:\\SHOWS\\NEWSHOW.SHW"}));
+    EXPECT_EQ(run->outcome, ModeOutcome::notCreated);
+    EXPECT_TRUE(std::filesystem::is_directory(tree.Path("c/shows/NEWSHOW.SHW")));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(RealFaultsTest, WritingThroughAnOpenHandleToAWriteProtectedDiskGivesNinet
     EXPECT_EQ(DosWrite(dos, block), DosErrorWriteProtected);
     EXPECT_EQ(block.done, 0);
     EXPECT_EQ(dos.pendingCriticalError, 0);
-    DosClose(dos, handle);
+    IgnoreStatus(DosClose(dos, handle));
 }
 
 TEST_F(RealFaultsTest, AFullDiskGivesAShortWrite)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/Program.h"
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 #include "support/RunBinary.h"
 #include "support/RunFixture.h"
 #include "support/TempTree.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -262,6 +264,28 @@ TEST_F(ShowFileTest, LoadAndSaveTouchOnlyTheFixedPart)
     const std::string text = "New text";
     std::copy(text.begin(), text.end(), expected.begin() + static_cast<std::ptrdiff_t>(Slot(1) + 17));
     EXPECT_EQ(ReadFileBytes(tree.Path("Q1.SHW")), expected);
+}
+
+// The close is what puts a written show under its name, so a save whose close cannot do so has
+// failed even though every byte was written. Here another program puts a directory where the show
+// stood just before the close.
+TEST_F(ShowFileTest, ASaveWhoseCloseFailsHasFailed)
+{
+    tree.Write("Q1.SHW", ShowBytes(ShowSpec{}));
+    FileBlock fileBlock;
+    LoadShowImage(dos, files, fileBlock, PathString("Q1.SHW"), ShowAccess::ForUpdate);
+    ASSERT_EQ(fileBlock.status, DosOk);
+    dos.beforeService = [&](std::string_view service, std::string_view) {
+        if (service != "DosClose") return;
+        std::filesystem::remove(tree.Path("Q1.SHW"));
+        std::filesystem::create_directory(tree.Path("Q1.SHW"));
+    };
+
+    SaveShowImage(dos, files, fileBlock);
+    dos.beforeService = nullptr;
+    EXPECT_EQ(fileBlock.status, DosErrorAccessDenied);
+    EXPECT_TRUE(IsClosed(fileBlock));
+    EXPECT_TRUE(std::filesystem::is_directory(tree.Path("Q1.SHW")));
 }
 
 // A full disk is a real tmpfs that fills up: the first write of a new show comes out short, and

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "driver/Run.h"
+#include "run/Run.h"
 
 namespace reelpack::testing {
 

@@ -1,4 +1,4 @@
-#include "driver/messages/Output.h"
+#include "run/Output.h"
 
 #include <cerrno>
 #include <string>

@@ -1,17 +1,18 @@
 #pragma once
 
 // All the state of one run of the program, owned by one object and passed by reference, so that a
-// test builds a fresh run in one line.
+// test builds a fresh run in one line. It sits below the modes with everything they share (the
+// settings, the report lists, the output and the messages), so that no include points upwards.
 
 #include <cstdint>
 #include <cstdio>
 
-#include "copymode/CopyState.h"
 #include "dos/Dos.h"
-#include "driver/RunSettings.h"
-#include "driver/messages/NameList.h"
-#include "driver/messages/Output.h"
 #include "prodfile/ShowImage.h"
+#include "run/CopyState.h"
+#include "run/NameList.h"
+#include "run/Output.h"
+#include "run/RunSettings.h"
 
 namespace reelpack {
 

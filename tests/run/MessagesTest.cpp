@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages/Messages.h"
-#include "driver/messages/Output.h"
+#include "run/Messages.h"
+#include "run/Output.h"
 
 namespace reelpack {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/messages/NameList.h"
+#include "run/NameList.h"
 
 namespace reelpack {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/messages/NameList.h"
+#include "run/NameList.h"
 
 namespace reelpack {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "dos/BoundedText.h"
 #include "dos/Dos.h"
-#include "driver/messages/Output.h"
+#include "run/Output.h"
 
 namespace reelpack {
 

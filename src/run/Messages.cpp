@@ -1,4 +1,4 @@
-#include "driver/messages/Messages.h"
+#include "run/Messages.h"
 
 #include <array>
 #include <string_view>

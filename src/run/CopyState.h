@@ -8,8 +8,8 @@
 
 namespace reelpack {
 
-// Copy mode's state for one run. Verify mode borrows the show's file block and the shared search
-// buffer.
+// Copy mode's state for one run. It is declared here, below the modes, so that the run can own it
+// without the run's header reaching up into copy mode; no other mode uses it.
 struct CopyState {
     static constexpr std::uint16_t copyBlockSize = 1024;
     std::array<std::uint8_t, copyBlockSize> copyBuffer{};
