@@ -27,6 +27,49 @@ bool OpenSlideFile(Run& run, FindBuffer& buffer, const PathString& name, FileKin
     return true;
 }
 
+// The chart or template behind a slide's name, read once for the run.
+const ChartReading& ReadSlideChart(Run& run, FindBuffer& buffer, const PathString& name, FileKind kind)
+{
+    const auto [known, added] = run.chartReadings.try_emplace(std::string(name.View()));
+    ChartReading& reading = known->second;
+    if (!added) return reading;
+    if (!IsNameInDirectory(name) || DosFindFirst(run.dos, name, buffer) != DosOk) return reading;
+    // The search's own name is used from here on, since a stored name may be padded.
+    const PathString found = buffer.FoundName();
+    FileBlock chartFile;
+    if (IsPlainFileName(run.dos, chartFile.status, found) && OpenPackageFile(run.dos, found, chartFile, DosOpenRead) &&
+        CheckFileTag(run.dos, run.files.olderLayout, chartFile, kind)) {
+        ReadChartSummary(run.dos, run.files.olderLayout, chartFile, run.files.chartSummary);
+    }
+    if (chartFile.status != DosOk) {
+        reading.outcome = ChartReading::Outcome::Failed;
+        reading.failure = chartFile.status;
+        return reading;
+    }
+    const ChartSummary& summary = run.files.chartSummary;
+    reading.outcome = ChartReading::Outcome::Read;
+    reading.chartType = summary.ChartType();
+    reading.chartSubtype = summary.ChartSubtype();
+    reading.title = summary.Title();
+    for (int entry = 1; entry <= ChartSummary::linkedFileCount; ++entry) {
+        reading.linkedFiles[static_cast<std::size_t>(entry - 1)] = summary.LinkedFileName(entry);
+    }
+    return reading;
+}
+
+// A reading as the one chart summary of the run holds it, for the steps that read it there.
+void LoadSummary(ChartSummary& summary, const ChartReading& reading)
+{
+    summary.bytes.fill(0);
+    setTextAt(summary.bytes, ChartSummary::titleOffset, reading.title);
+    setU16At(summary.bytes, ChartSummary::chartTypeOffset, reading.chartType);
+    setU16At(summary.bytes, ChartSummary::chartSubtypeOffset, reading.chartSubtype);
+    for (int entry = 1; entry <= ChartSummary::linkedFileCount; ++entry) {
+        setTextAt(summary.bytes, ChartSummary::LinkedFileOffset(entry) + ChartSummary::linkedNameOffset,
+                  reading.linkedFiles[static_cast<std::size_t>(entry - 1)]);
+    }
+}
+
 }  // namespace
 
 FileKind KindFromName(const PathString& name)
@@ -50,30 +93,32 @@ bool InspectSlideFile(Run& run, FindBuffer& buffer, const PathString& name)
 {
     const FileKind kind = KindFromName(name);
     if (kind == KindOther || kind == KindShow) return false;
-    FileBlock chartFile;
-    if (!OpenSlideFile(run, buffer, name, kind, chartFile)) return false;
-    ReadChartSummary(run.dos, run.files.olderLayout, chartFile, run.files.chartSummary);
-    if (chartFile.status != DosOk) {
-        ReportError(run.out, chartFile.status);
+    const ChartReading& reading = ReadSlideChart(run, buffer, name, kind);
+    if (reading.outcome == ChartReading::Outcome::NotFound) return false;
+    if (reading.outcome == ChartReading::Outcome::Failed) {
+        ReportError(run.out, reading.failure);
         return false;
     }
-    return run.files.chartSummary.ChartType() == 4;
+    LoadSummary(run.files.chartSummary, reading);
+    return reading.chartType == 4;
 }
 
 Text40 ReadFileDescription(Run& run, const PathString& name)
 {
     const FileKind kind = KindFromName(name);
     if (kind == KindOther) return {};
-    FileBlock& workFile = run.copy.workFileBlock;
-    if (!OpenSlideFile(run, run.copy.sharedFindBuffer, name, kind, workFile)) return {};
-    if (kind == KindShow) return ReadShowDescription(run);
-
-    ReadChartSummary(run.dos, run.files.olderLayout, workFile, run.files.chartSummary);
-    if (workFile.status != DosOk) {
-        ReportError(run.out, workFile.status);
+    if (kind == KindShow) {
+        if (!OpenSlideFile(run, run.copy.sharedFindBuffer, name, kind, run.copy.workFileBlock)) return {};
+        return ReadShowDescription(run);
+    }
+    const ChartReading& reading = ReadSlideChart(run, run.copy.sharedFindBuffer, name, kind);
+    if (reading.outcome == ChartReading::Outcome::NotFound) return {};
+    if (reading.outcome == ChartReading::Outcome::Failed) {
+        ReportError(run.out, reading.failure);
         return {};
     }
-    return run.files.chartSummary.Title();
+    LoadSummary(run.files.chartSummary, reading);
+    return reading.title;
 }
 
 Text40 ReadShowDescription(Run& run)

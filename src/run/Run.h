@@ -9,6 +9,7 @@
 
 #include "dos/Dos.h"
 #include "prodfile/ShowImage.h"
+#include "run/ChartReadings.h"
 #include "run/CopyState.h"
 #include "run/NameList.h"
 #include "run/Output.h"
@@ -38,6 +39,7 @@ struct Run {
     ReportLists lists;
     PackageFiles files;
     CopyState copy;
+    ChartReadings chartReadings;
     ModeOutcome outcome = ModeOutcome::notRun;
 };
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "VerifyTree.h"
 #include "support/RunFixture.h"
@@ -55,6 +57,42 @@ TEST(VerifyModeDirectory, ReturnsToTheStartingDirectoryOnEveryPath)
         ASSERT_EQ(DosChangeDirectory(run->dos, PathString("A:")), DosOk);
         EXPECT_EQ(CurrentDirectory(*run), testCase.driveADirectoryAfter);
     }
+}
+
+// A chart that many shows name is read once for the run, yet every slide that names it gets the
+// same lines: its linked files checked, or its failure reported again.
+TEST(VerifyModeReadings, EachChartIsReadOnceWhateverNamesIt)
+{
+    TempTree tree;
+    ChartSpec map;
+    map.title = "Map";
+    map.chartType = 4;
+    map.linkedFiles = {"SYM.SYM"};
+    tree.Write("a/SHOWS/MAP.CHT", ChartBytes(map));
+    tree.Write("a/SHOWS/SYM.SYM", "symbol");
+    tree.Write("a/SHOWS/BAD.CHT", "no chart at all");
+    for (const char* name : {"a/SHOWS/A.SHW", "a/SHOWS/B.SHW"}) {
+        ShowSpec show;
+        show.slides = {Slide("MAP.CHT"), Slide("BAD.CHT"), Slide("MAP.CHT")};
+        tree.Write(name, ShowBytes(show));
+    }
+    auto run = MakeAttachedRun({{'A', tree.Path("a")}}, tree.Path("a"));
+    std::map<std::string, int> opened;
+    run->dos.beforeService = [&](std::string_view service, std::string_view path) {
+        if (service == "DosOpen") ++opened[std::string(path)];
+    };
+    run->settings.verifyMode = true;
+    run->settings.switchS = true;
+    run->settings.destination = PathString("A:\\SHOWS");
+    RunVerifyMode(*run);
+
+    EXPECT_EQ(opened["MAP.CHT"], 1);
+    EXPECT_EQ(opened["BAD.CHT"], 1);
+    // Names already verified print nothing again, so each show's second MAP.CHT adds no line.
+    const std::string wrongKind = "Error code:              9\r\n";
+    EXPECT_EQ(run->out.Collected(), "\r\nIn A.SHW:\r\n\r\nVerifying SYM.SYM        Okay.\r\nVerifying MAP.CHT        Okay.\r\n" +
+                                        wrongKind + "Verifying BAD.CHT        Okay.\r\n\r\n\r\nIn B.SHW:\r\n\r\n" + wrongKind +
+                                        "\r\n\r\nThis directory is complete.\r\n");
 }
 
 }  // namespace
