@@ -252,13 +252,23 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
     Report("copy", cutOffMidRun, static_cast<int>(points.size()));
 }
 
+// A chart whose title comes after many records the reader passes over one by one, so that a
+// create, which reads every chart while its new show is open, takes long enough to be cut off.
+Bytes SlowChart(const std::string& title, std::uint16_t chartType)
+{
+    std::vector<RecordSpec> records(4000, RecordSpec{7, Bytes(6, 0x11), {}});
+    records.push_back(TitleRecord(title));
+    records.push_back(ChartTypeRecord(chartType, 0));
+    return RecordStreamBytes("Falc", records);
+}
+
 TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
 {
     constexpr int chartCount = 60;
     for (int i = 1; i <= chartCount; ++i) {
         char name[13];
         std::snprintf(name, sizeof name, "C%02d.CHT", i);
-        WriteArchiveFile(out / name, ChartWith("Chart number " + std::to_string(i), static_cast<std::uint16_t>(1 + i % 3)));
+        WriteArchiveFile(out / name, SlowChart("Chart number " + std::to_string(i), static_cast<std::uint16_t>(1 + i % 3)));
     }
     const std::vector<std::string> create = {"CREATE", "A:\\OUT", "/S"};
     ASSERT_TRUE(RunReelPack(InvocationOn(driveC, driveA, create)).out.ends_with("NEWSHOW.SHW created.\r\n"));
