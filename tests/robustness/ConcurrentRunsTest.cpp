@@ -1,14 +1,17 @@
 // Two runs copying a show of the same name into one destination at the same time, again and
-// again: every file there is then one run's whole file, never bytes of both.
+// again: every file there is then one run's whole file, never bytes of both. The files are large,
+// so that the two runs are inside the same file at once although one starts a little later.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SafetyTree.h"
+#include "support/ScratchFileSystem.h"
 
 namespace reelpack::testing {
 namespace {
@@ -22,7 +25,7 @@ std::map<std::string, Bytes> WriteVersion(const fs::path& directory, std::uint8_
     std::vector<SlideSpec> slides;
     for (int i = 1; i <= 6; ++i) {
         const std::string name = "P" + std::to_string(i) + ".PIC";
-        files[name] = PatternBytes(100000 * static_cast<std::size_t>(i), static_cast<std::uint8_t>(seed + i));
+        files[name] = PatternBytes(3000000, static_cast<std::uint8_t>(seed + i));
         slides.push_back(Slide(name));
     }
     files["Q1.SHW"] = ShowWith(slides, 2048, seed == 1 ? "First version" : "Other version");
@@ -35,6 +38,8 @@ TEST(ConcurrentRuns, LeaveEveryFileOneRunsWholeFile)
     TempTree tree;
     const fs::path driveC = tree.Dir("c");
     const fs::path driveA = tree.Dir("a");
+    // A tmpfs where one can be mounted: the two runs then spend their time copying, not flushing.
+    const std::unique_ptr<ScratchFileSystem> scratch = ScratchFileSystem::Mount(driveA, 128 * 1024);
     const fs::path out = tree.Dir("a/OUT");
     const std::map<std::string, Bytes> first = WriteVersion(tree.Dir("c/ONE"), 1);
     const std::map<std::string, Bytes> second = WriteVersion(tree.Dir("c/TWO"), 101);
@@ -58,6 +63,7 @@ TEST(ConcurrentRuns, LeaveEveryFileOneRunsWholeFile)
             const Bytes now = ReadFileBytes(out / name);
             EXPECT_TRUE(now == bytes || now == second.at(name)) << "the bytes of neither run";
         }
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
