@@ -1,6 +1,11 @@
 // Runs started with standard descriptors closed, as a script's `>&-` or a daemon leaves them. The
 // program's messages must go nowhere rather than into the first file it opens: the sources keep
 // every byte and time, and the destination holds the copies and nothing else.
+//
+// Today the first descriptors a run takes are those of its drives' roots and of the directories
+// it writes in, none of which can be written, so these runs would stay clean even if the missing
+// streams were not opened on the null device; they guard the outcome against any change of that
+// order. That the streams themselves are opened is shown in tests/dos/HostProcessTest.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One drive (C) holds both the source and the destination, or A holds the destination.
 enum class Drives { SourceAndDestinationApart, OneDrive };
 
+// A run and the standard descriptors it starts without.
 struct ClosedStreamCase {
     std::string name;
     std::vector<std::string> arguments;
@@ -27,8 +34,8 @@ struct ClosedStreamCase {
 
 void PrintTo(const ClosedStreamCase& c, std::ostream* os) { *os << c.name; }
 
-// With one drive, the root's own descriptor is the only one the run holds before its files, so
-// the files themselves come next in line for the missing numbers.
+// With one drive, fewer descriptors are taken before the first file, which then comes nearer to
+// the missing numbers; with every stream closed a file does take number 2.
 std::vector<ClosedStreamCase> Cases()
 {
     return {
@@ -42,13 +49,7 @@ std::vector<ClosedStreamCase> Cases()
     };
 }
 
-class ClosedStreams : public ::testing::TestWithParam<ClosedStreamCase> {
-protected:
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
-};
+class ClosedStreams : public ::testing::TestWithParam<ClosedStreamCase>, protected SafetyDrives {};
 
 TEST_P(ClosedStreams, WriteNothingIntoAnyFile)
 {

@@ -6,12 +6,10 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "SafetyTree.h"
-#include "support/ScratchFileSystem.h"
 
 namespace reelpack::testing {
 namespace {
@@ -33,14 +31,14 @@ std::map<std::string, Bytes> WriteVersion(const fs::path& directory, std::uint8_
     return files;
 }
 
-TEST(ConcurrentRuns, LeaveEveryFileOneRunsWholeFile)
+class ConcurrentRuns : public ::testing::Test, protected SafetyDrives {
+protected:
+    // The two runs then spend their time copying, not flushing.
+    fs::path out = OutOnScratchDrive(128 * 1024);
+};
+
+TEST_F(ConcurrentRuns, LeaveEveryFileOneRunsWholeFile)
 {
-    TempTree tree;
-    const fs::path driveC = tree.Dir("c");
-    const fs::path driveA = tree.Dir("a");
-    // A tmpfs where one can be mounted: the two runs then spend their time copying, not flushing.
-    const std::unique_ptr<ScratchFileSystem> scratch = ScratchFileSystem::Mount(driveA, 128 * 1024);
-    const fs::path out = tree.Dir("a/OUT");
     const std::map<std::string, Bytes> first = WriteVersion(tree.Dir("c/ONE"), 1);
     const std::map<std::string, Bytes> second = WriteVersion(tree.Dir("c/TWO"), 101);
 
@@ -60,7 +58,7 @@ TEST(ConcurrentRuns, LeaveEveryFileOneRunsWholeFile)
         for (const auto& [name, bytes] : first) {
             SCOPED_TRACE(name);
             ASSERT_TRUE(Exists(out / name));
-            const Bytes now = ReadFileBytes(out / name);
+            const Bytes now = ReadLargeFile(out / name);
             EXPECT_TRUE(now == bytes || now == second.at(name)) << "the bytes of neither run";
         }
         if (::testing::Test::HasFailure()) break;

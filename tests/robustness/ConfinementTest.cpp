@@ -57,27 +57,12 @@ std::vector<LinkCase> LinkCases()
     return cases;
 }
 
-class Confinement : public ::testing::Test {
+class Confinement : public ::testing::Test, protected SafetyDrives {
 protected:
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
     fs::path outside = tree.Dir("outside");
 };
 
 class LinkInTheDestination : public Confinement, public ::testing::WithParamInterface<LinkCase> {};
-
-std::string Announce(const std::string& destination, const std::string& name)
-{
-    return "Copying " + name + " to " + destination + "\\" + name;
-}
-
-std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 TEST_P(LinkInTheDestination, IsFollowedOnlyWhenItEndsBeneathTheRoot)
 {
@@ -119,7 +104,7 @@ TEST_P(LinkInTheDestination, IsFollowedOnlyWhenItEndsBeneathTheRoot)
         if (copying) {
             std::vector<std::string> lines = {""};
             for (const std::string& name : copies) {
-                lines.push_back(Announce(c.destination, name));
+                lines.push_back(CopyingLine(name, c.destination));
                 lines.push_back("Can't access file.");
             }
             EXPECT_EQ(result.out, Printed(Join(Join(lines, {"", ""}), CopyClosingLines(false))));
@@ -130,7 +115,7 @@ TEST_P(LinkInTheDestination, IsFollowedOnlyWhenItEndsBeneathTheRoot)
     }
     if (copying) {
         std::vector<std::string> lines = {""};
-        for (const std::string& name : copies) lines.push_back(Announce(c.destination, name));
+        for (const std::string& name : copies) lines.push_back(CopyingLine(name, c.destination));
         EXPECT_EQ(result.out, Printed(Join(Join(lines, {"", ""}), CopyClosingLines(true))));
         ExpectWholeCopies(source, reached, copies);
     } else {
@@ -164,7 +149,7 @@ void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 std::vector<SwapCase> SwapCases()
 {
     const std::string refused = "Can't access file.";
-    const auto copying = [](const char* name) { return Announce("A:\\OUT", name); };
+    const auto copying = [](const char* name) { return CopyingLine(name); };
     return {
         {"CopyBeforeTheFirstTarget", Mode::Copy, "DosCreate", "A:\\OUT", 1,
          Join({"", copying("ONE.PIC"), refused, copying("SYM.SYM"), refused, copying("MAP.CHT"), refused,

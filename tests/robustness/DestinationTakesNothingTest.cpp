@@ -35,17 +35,11 @@ struct TakesNothingCase {
 
 void PrintTo(const TakesNothingCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
 std::vector<std::string> EachRefused(const std::string& message, const std::vector<std::string>& names)
 {
     std::vector<std::string> lines = {""};
     for (const std::string& name : names) {
-        lines.push_back("Copying " + name + " to A:\\OUT\\" + name);
+        lines.push_back(CopyingLine(name));
         lines.push_back(message);
     }
     return Join(Join(lines, {"", ""}), CopyClosingLines(false));
@@ -62,9 +56,8 @@ std::vector<TakesNothingCase> Cases()
         {"CopyToADiskOutOfInodes", Fault::OutOfInodes, copy, {}, EachRefused(refused, all), {}},
         // ONE.PIC stands there already: it is written in place, the others find no name.
         {"CopyToADiskOutOfInodesOverAnOldFile", Fault::OutOfInodes, copy, {"ONE.PIC"},
-         Join({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Copying SYM.SYM to A:\\OUT\\SYM.SYM", refused,
-               "Copying MAP.CHT to A:\\OUT\\MAP.CHT", refused, "Copying BIG.PIC to A:\\OUT\\BIG.PIC", refused,
-               "Copying Q1.SHW to A:\\OUT\\Q1.SHW", refused, "", ""},
+         Join({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), refused, CopyingLine("MAP.CHT"), refused,
+               CopyingLine("BIG.PIC"), refused, CopyingLine("Q1.SHW"), refused, "", ""},
               CopyClosingLines(false)),
          {"ONE.PIC"}},
         {"CreateOnAWriteProtectedDisk", Fault::WriteProtected, create, {"C1.CHT"},
@@ -76,12 +69,8 @@ std::vector<TakesNothingCase> Cases()
     };
 }
 
-class DestinationTakesNothing : public ::testing::TestWithParam<TakesNothingCase> {
+class DestinationTakesNothing : public ::testing::TestWithParam<TakesNothingCase>, protected SafetyDrives {
 protected:
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
     fs::path out = tree.Path("a/OUT");
 };
 

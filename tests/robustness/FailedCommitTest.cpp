@@ -17,12 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FailedCommit, IsReportedAndMakesTheCopyIncomplete)
+class FailedCommit : public ::testing::Test, protected SafetyDrives {};
+
+TEST_F(FailedCommit, IsReportedAndMakesTheCopyIncomplete)
 {
-    TempTree tree;
-    const fs::path driveC = tree.Dir("c");
-    const fs::path source = tree.Dir("c/SHOWS");
-    const fs::path driveA = tree.Dir("a");
     const fs::path out = tree.Dir("a/OUT");
     WriteSmallArchive(source);
 
@@ -37,10 +35,9 @@ TEST(FailedCommit, IsReportedAndMakesTheCopyIncomplete)
     EXPECT_EQ(RunProgram(*run, {"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), 0);
     ASSERT_TRUE(struck);
     EXPECT_EQ(run->out.Collected(),
-              Printed({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Can't access file.", "Copying SYM.SYM to A:\\OUT\\SYM.SYM",
-                       "Copying MAP.CHT to A:\\OUT\\MAP.CHT", "Copying BIG.PIC to A:\\OUT\\BIG.PIC",
-                       "Copying Q1.SHW to A:\\OUT\\Q1.SHW", "", "", "Not all files were copied from this slide show :", "",
-                       "      Q1.SHW", ""}));
+              Printed(Join({"", CopyingLine("ONE.PIC"), "Can't access file.", CopyingLine("SYM.SYM"), CopyingLine("MAP.CHT"),
+                            CopyingLine("BIG.PIC"), CopyingLine("Q1.SHW"), "", ""},
+                           CopyClosingLines(false))));
     EXPECT_TRUE(fs::is_directory(out / "ONE.PIC"));
     EXPECT_EQ(TemporaryFilesUnder(out), std::vector<std::string>{});
     for (const char* name : {"SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"}) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "SafetyTree.h"
 #include "driver/Program.h"
 #include "support/RunFixture.h"
-#include "support/ScratchFileSystem.h"
 
 namespace reelpack::testing {
 namespace {
@@ -34,21 +32,10 @@ struct FlushCase {
 
 void PrintTo(const FlushCase& c, std::ostream* os) { *os << c.name; }
 
-class FlushBeforeClosing : public ::testing::TestWithParam<FlushCase> {
+class FlushBeforeClosing : public ::testing::TestWithParam<FlushCase>, protected SafetyDrives {
 protected:
-    // A tmpfs where one can be mounted, whose flush costs nothing; any disk shows the order.
-    void SetUp() override
-    {
-        scratch = ScratchFileSystem::Mount(driveA, 16 * 1024);
-        out = tree.Dir("a/OUT");
-    }
-
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
-    std::unique_ptr<ScratchFileSystem> scratch;
-    fs::path out;
+    // Any disk shows the order.
+    fs::path out = OutOnScratchDrive(16 * 1024);
 };
 
 TEST_P(FlushBeforeClosing, FollowsTheLastWriteAndPrecedesTheClosingLines)

@@ -48,12 +48,8 @@ struct LinkedTargetCase {
 
 void PrintTo(const LinkedTargetCase& c, std::ostream* os) { *os << c.name; }
 
-class ReplacedFiles : public ::testing::Test {
+class ReplacedFiles : public ::testing::Test, protected SafetyDrives {
 protected:
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
     fs::path out = tree.Dir("a/OUT");
     fs::path keep = tree.Dir("a/KEEP");
 };
@@ -181,9 +177,8 @@ TEST_F(ReplacedFiles, WhereTheDirectoryRefusesNewNamesAFileIsWrittenInPlace)
     const BinaryResult result = RunReelPack(invocation);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Printed({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Copying SYM.SYM to A:\\OUT\\SYM.SYM",
-                                   "Can't access file.", "Copying MAP.CHT to A:\\OUT\\MAP.CHT", "Copying BIG.PIC to A:\\OUT\\BIG.PIC",
-                                   "Can't access file.", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", "", "",
+    EXPECT_EQ(result.out, Printed({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), "Can't access file.",
+                                   CopyingLine("MAP.CHT"), CopyingLine("BIG.PIC"), "Can't access file.", CopyingLine("Q1.SHW"), "", "",
                                    "Not all files were copied from this slide show :", "", "      Q1.SHW", ""}));
     for (const std::string& name : replaced) {
         SCOPED_TRACE(name);

@@ -1,12 +1,21 @@
 #include "SafetyTree.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 namespace reelpack::testing {
 
 namespace fs = std::filesystem;
+
+fs::path SafetyDrives::OutOnScratchDrive(int kilobytes)
+{
+    scratch_ = ScratchFileSystem::Mount(driveA, kilobytes);
+    return tree.Dir("a/OUT");
+}
 
 std::vector<std::string> WriteSmallArchive(const fs::path& source, std::size_t bigSize)
 {
@@ -49,8 +58,36 @@ void ExpectWholeCopies(const fs::path& source, const fs::path& destination, cons
     for (const std::string& name : names) {
         if (!present.contains(name)) continue;
         SCOPED_TRACE(name);
-        EXPECT_TRUE(ReadFileBytes(destination / name) == ReadFileBytes(source / name)) << "not a whole copy";
+        EXPECT_TRUE(ReadLargeFile(destination / name) == ReadLargeFile(source / name)) << "not a whole copy";
     }
+}
+
+Bytes ReadLargeFile(const fs::path& path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw std::runtime_error("cannot read " + path.string());
+    Bytes bytes;
+    std::size_t filled = 0;
+    for (;;) {
+        bytes.resize(filled + 1024 * 1024);
+        const ssize_t got = read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    close(descriptor);
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string CopyingLine(const std::string& name, const std::string& destination)
+{
+    return "Copying " + name + " to " + destination + "\\" + name;
 }
 
 std::vector<std::string> CopyClosingLines(bool complete, const std::string& show)

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +24,6 @@
 #include "SafetyTree.h"
 #include "driver/Run.h"
 #include "support/RunFixture.h"
-#include "support/ScratchFileSystem.h"
 
 namespace reelpack::testing {
 namespace {
@@ -65,27 +63,13 @@ std::string SignalName(int signalNumber)
     switch (signalNumber) {
     case SIGINT: return "Interrupt";
     case SIGTERM: return "Termination";
-    case SIGHUP: return "HangUp";
-    case SIGPIPE: return "BrokenPipe";
     case SIGKILL: return "Kill";
     default: return "Signal" + std::to_string(signalNumber);
     }
 }
 
-class SignalCutoff : public ::testing::TestWithParam<int> {
+class SignalCutoff : public ::testing::TestWithParam<int>, protected SafetyDrives {
 protected:
-    // The destination's drive is a tmpfs where one can be mounted: each try's run again ends with
-    // a flush of the disk it wrote, which on a shared disk would cost more than all the rest.
-    void SetUp() override
-    {
-        scratch = ScratchFileSystem::Mount(driveA, 64 * 1024);
-        out = tree.Dir("a/OUT");
-    }
-    void TearDown() override
-    {
-        if (scratch) scratch->Unmount();
-    }
-
     int Signal() const { return GetParam(); }
     bool Caught() const { return Signal() != SIGKILL; }
 
@@ -127,12 +111,7 @@ protected:
         EXPECT_GE(cutOffMidRun * 2, tries) << "too few runs were cut off in the middle";
     }
 
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
-    std::unique_ptr<ScratchFileSystem> scratch;
-    fs::path out;
+    fs::path out = OutOnScratchDrive(64 * 1024);
     int cutOffInsideAFile = 0;
 };
 
@@ -170,7 +149,7 @@ std::vector<std::string> WriteLargeArchive(const fs::path& source)
 // description) and older versions of two slides, one of them large.
 std::map<std::string, Bytes> OldDestination(const fs::path& source)
 {
-    const Bytes show = ReadFileBytes(source / "Q1.SHW");
+    const Bytes show = ReadLargeFile(source / "Q1.SHW");
     Bytes older = show;
     older[30] ^= 0x55;  // a byte of the description
     return {{"Q1.SHW", older}, {"P01.PIC", PatternBytes(2000, 99)}, {"P09.PIC", PatternBytes(100000, 98)}};
@@ -210,7 +189,7 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
     const std::vector<std::string> names = WriteLargeArchive(source);
     const std::map<std::string, Bytes> old = OldDestination(source);
     std::map<std::string, Bytes> sources;
-    for (const std::string& name : names) sources[name] = ReadFileBytes(source / name);
+    for (const std::string& name : names) sources[name] = ReadLargeFile(source / name);
 
     std::vector<KillPoint> points = {{"", 0}, {"", 2000}};
     long delay = 0;
@@ -232,7 +211,7 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
 
         for (const std::string& name : visible) {
             SCOPED_TRACE(name);
-            const Bytes now = ReadFileBytes(out / name);
+            const Bytes now = ReadLargeFile(out / name);
             const auto older = old.find(name);
             const bool whole = now == sources[name];
             EXPECT_TRUE(whole || (older != old.end() && now == older->second)) << "neither the old file nor the whole new one";
@@ -243,7 +222,7 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
         EXPECT_TRUE(again.out.ends_with(Lines({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}))) << again.out;
         for (const std::string& name : names) {
             SCOPED_TRACE(name);
-            EXPECT_TRUE(Exists(out / name) && ReadFileBytes(out / name) == sources[name]) << "not whole after a run again";
+            EXPECT_TRUE(Exists(out / name) && ReadLargeFile(out / name) == sources[name]) << "not whole after a run again";
         }
         EXPECT_EQ(RunReelPack(InvocationOn(driveC, driveA, {"VERIFY", "A:\\OUT"})).out,
                   Printed({"", "This directory is complete."}));
@@ -272,7 +251,7 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
     }
     const std::vector<std::string> create = {"CREATE", "A:\\OUT", "/S"};
     ASSERT_TRUE(RunReelPack(InvocationOn(driveC, driveA, create)).out.ends_with("NEWSHOW.SHW created.\r\n"));
-    const Bytes whole = ReadFileBytes(out / "NEWSHOW.SHW");
+    const Bytes whole = ReadLargeFile(out / "NEWSHOW.SHW");
     const Bytes older = ShowWith({Slide("OLD.CHT", 1, "The old show")}, 0, "An older show");
 
     std::vector<KillPoint> points = {{"", 0}, {"", 1500}, {"Adding the following", 0}};
@@ -293,18 +272,21 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
         if (CheckCutOff(result, "Adding the following", "NEWSHOW.SHW created.", visible)) ++cutOffMidRun;
 
         ASSERT_TRUE(visible.contains("NEWSHOW.SHW")) << "the old show is lost";
-        const Bytes now = ReadFileBytes(out / "NEWSHOW.SHW");
+        const Bytes now = ReadLargeFile(out / "NEWSHOW.SHW");
         EXPECT_TRUE(now == older || now == whole) << "neither the old show nor the whole new one";
 
         EXPECT_TRUE(RunReelPack(InvocationOn(driveC, driveA, create)).out.ends_with("NEWSHOW.SHW created.\r\n"));
-        EXPECT_EQ(ReadFileBytes(out / "NEWSHOW.SHW"), whole);
+        EXPECT_EQ(ReadLargeFile(out / "NEWSHOW.SHW"), whole);
         for (const std::string& name : TemporaryFilesUnder(out)) fs::remove(out / name);
         if (::testing::Test::HasFailure()) break;
     }
     Report("create", cutOffMidRun, static_cast<int>(points.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalCutoff, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL),
+// The hang-up, broken-pipe and file-size signals take the same way out as the interrupt and the
+// termination (tests/dos/HostProcessTest); a /U write-back cut off by the file-size limit is in
+// WriteBackLimitTest.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCutoff, ::testing::Values(SIGINT, SIGTERM, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& param) { return SignalName(param.param); });
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WriteBackLimit : public ::testing::Test {
+class WriteBackLimit : public ::testing::Test, protected SafetyDrives {
 protected:
     void SetUp() override
     {
@@ -41,16 +41,12 @@ protected:
         return result;
     }
 
-    TempTree tree;
-    fs::path driveC = tree.Dir("c");
-    fs::path source = tree.Dir("c/SHOWS");
-    fs::path driveA = tree.Dir("a");
     fs::path out = tree.Dir("a/OUT");
     TreeSnapshot before;
 };
 
-const std::vector<std::string> slidesCopied = {"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Copying SYM.SYM to A:\\OUT\\SYM.SYM",
-                                               "Copying MAP.CHT to A:\\OUT\\MAP.CHT", "Copying BIG.PIC to A:\\OUT\\BIG.PIC"};
+const std::vector<std::string> slidesCopied = {"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), CopyingLine("MAP.CHT"),
+                                               CopyingLine("BIG.PIC")};
 
 TEST_F(WriteBackLimit, EndsTheRunBySignalAndKeepsTheShow)
 {
@@ -69,7 +65,7 @@ TEST_F(WriteBackLimit, WithTheSignalIgnoredIsAShortWriteAndKeepsTheShow)
     // A failed write-back is not reported, as the Part says: the show is copied as the disk holds
     // it, and that copy meets the same limit.
     std::vector<std::string> expected = slidesCopied;
-    expected.insert(expected.end(), {"Copying Q1.SHW to A:\\OUT\\Q1.SHW", "Slide Show not completely transferred.", "", ""});
+    expected.insert(expected.end(), {CopyingLine("Q1.SHW"), "Slide Show not completely transferred.", "", ""});
     const std::vector<std::string> closing = CopyClosingLines(false);
     expected.insert(expected.end(), closing.begin(), closing.end());
     EXPECT_EQ(result.out, Printed(expected));
