@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/DosTestSupport.h"
+#include "support/HostDrives.h"
 
 namespace reelpack::testing {
 namespace {
@@ -51,6 +52,32 @@ TEST_F(ConfinementServicesTest, ALinkEndingBeneathTheRootIsFollowed)
     EXPECT_EQ(ReadFileBytes(tree.Path("c/SUB/NEW.TXT")), BytesOf("new"));
     EXPECT_EQ(DosDelete(dos, PathString("C:\\IN\\OLD.TXT")), DosOk);
     EXPECT_FALSE(Exists(tree.Path("c/SUB/OLD.TXT")));
+}
+
+// A root is resolved once, when the run starts: a drive root path swapped for a link later leads
+// the run's writes nowhere new, also after another drive, missing at start, has come.
+TEST(ConfinementRootsTest, ARootIsResolvedOnceWhenTheRunStarts)
+{
+    TempTree tree;
+    const fs::path driveC = tree.Dir("c");
+    const fs::path outside = tree.Dir("outside");
+    DosServices dos;
+    std::string error;
+    ASSERT_TRUE(DosAttachHost(dos, HostConfigFor({{'C', driveC}, {'B', tree.Path("b")}}, driveC), error)) << error;
+    DosInstallCriticalErrorHandler(dos);
+
+    fs::rename(driveC, tree.Path("c.moved"));
+    fs::create_symlink(outside, driveC);
+    tree.Dir("b");
+    std::uint16_t handle = 0;
+    ASSERT_EQ(DosCreate(dos, PathString("B:\\FIRST.TXT"), handle), DosOk);
+    EXPECT_EQ(DosClose(dos, handle), DosOk);
+
+    const DosStatus created = DosCreate(dos, PathString("C:\\NEW.TXT"), handle);
+    if (created == DosOk) {
+        EXPECT_EQ(DosClose(dos, handle), DosOk);
+    }
+    EXPECT_TRUE(fs::is_empty(outside)) << "a write left the root the run started with";
 }
 
 }  // namespace
