@@ -35,13 +35,14 @@ struct KillPoint {
     long delayMicroseconds;
 };
 
-// The files a DOS search of A:\OUT finds, as a fresh run would see them (not `.` and `..`).
-std::set<std::string> SeenByDosSearch(const fs::path& driveC, const fs::path& driveA)
+// The files a DOS search of `directory` (A:\OUT, say) finds, as a fresh run would see them (not
+// `.` and `..`).
+std::set<std::string> SeenByDosSearch(const fs::path& driveC, const fs::path& driveA, const std::string& directory)
 {
     auto run = MakeAttachedRun({{'C', driveC}, {'A', driveA}}, driveC);
     std::set<std::string> names;
     FindBuffer buffer;
-    DosStatus status = DosFindFirst(run->dos, PathString("A:\\OUT\\*.*"), buffer);
+    DosStatus status = DosFindFirst(run->dos, PathString(directory + "\\*.*"), buffer);
     while (status == DosOk) {
         if (!buffer.IsDirectory()) names.insert(std::string(textAt<12>(buffer.bytes, FindBuffer::nameOffset).View()));
         status = DosFind(run->dos, false, PathString(), buffer);
@@ -76,13 +77,13 @@ protected:
     // What every cut-off run must leave: the run ended by the signal (or, sent too late, ended
     // by itself), and temporary files only where a kill gives no chance to remove them. Returns
     // true when the run was cut off in the middle: after its first line of progress, before its
-    // closing line.
-    bool CheckCutOff(const BinaryResult& result, const std::string& progress, const std::string& closing,
-                     std::set<std::string>& visible)
+    // closing line. `directory` is where the run writes, `dosDirectory` its DOS name.
+    bool CheckCutOff(const BinaryResult& result, const fs::path& directory, const std::string& dosDirectory,
+                     const std::string& progress, const std::string& closing, std::set<std::string>& visible)
     {
         EXPECT_FALSE(result.timedOut);
         std::set<std::string> temporary;
-        SplitEntries(out, visible, temporary);
+        SplitEntries(directory, visible, temporary);
         if (result.endingSignal == 0) {
             EXPECT_EQ(result.exitCode, 0) << result.out;
             EXPECT_NE(result.out.find(closing), std::string::npos) << result.out;
@@ -94,17 +95,17 @@ protected:
             EXPECT_EQ(temporary, std::set<std::string>{}) << "an interrupted run removes its temporary files";
         }
         // Every name here is a DOS name in upper case, so a search finds exactly the visible ones.
-        EXPECT_EQ(SeenByDosSearch(driveC, driveA), visible) << "a temporary file is seen by a DOS search";
+        EXPECT_EQ(SeenByDosSearch(driveC, driveA, dosDirectory), visible) << "a temporary file is seen by a DOS search";
         // A kill inside a file's writing leaves its temporary file: the count shows how often the
         // signal struck there.
         if (!temporary.empty()) ++cutOffInsideAFile;
         return result.out.find(progress) != std::string::npos && result.out.find(closing) == std::string::npos;
     }
 
-    void Report(const char* what, int cutOffMidRun, int tries)
+    void Report(const char* what, int cutOffMidRun, int tries, const char* where = "mid-run")
     {
-        std::printf("[ share    ] %s, %s: %d of %d runs cut off mid-run", what, SignalName(Signal()).c_str(),
-                    cutOffMidRun, tries);
+        std::printf("[ share    ] %s, %s: %d of %d runs cut off %s", what, SignalName(Signal()).c_str(), cutOffMidRun,
+                    tries, where);
         if (!Caught()) std::printf(", %d of them inside the writing of a file", cutOffInsideAFile);
         std::printf("\n");
         // A test that never strikes inside a run proves nothing.
@@ -207,7 +208,7 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
         invocation.signal = PlannedSignal{Signal(), point.delayMicroseconds, point.afterText, 1};
         const BinaryResult result = RunReelPack(invocation);
         std::set<std::string> visible;
-        if (CheckCutOff(result, "Copying ", "This slide show was copied:", visible)) ++cutOffMidRun;
+        if (CheckCutOff(result, out, "A:\\OUT", "Copying ", "This slide show was copied:", visible)) ++cutOffMidRun;
 
         for (const std::string& name : visible) {
             SCOPED_TRACE(name);
@@ -269,7 +270,7 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
         invocation.signal = PlannedSignal{Signal(), point.delayMicroseconds, point.afterText, 1};
         const BinaryResult result = RunReelPack(invocation);
         std::set<std::string> visible;
-        if (CheckCutOff(result, "Adding the following", "NEWSHOW.SHW created.", visible)) ++cutOffMidRun;
+        if (CheckCutOff(result, out, "A:\\OUT", "Adding the following", "NEWSHOW.SHW created.", visible)) ++cutOffMidRun;
 
         ASSERT_TRUE(visible.contains("NEWSHOW.SHW")) << "the old show is lost";
         const Bytes now = ReadLargeFile(out / "NEWSHOW.SHW");
@@ -281,6 +282,47 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
         if (::testing::Test::HasFailure()) break;
     }
     Report("create", cutOffMidRun, static_cast<int>(points.size()));
+}
+
+// The write-back of /U replaces the source show: cut off there, the show is the old one or the
+// whole refreshed one. Its 4 MB after the fixed part make the write-back, which starts from a copy
+// of the whole show, take long enough to be cut off.
+TEST_P(SignalCutoff, AnUpdateLeavesTheSourceShowOldOrWholeRefreshed)
+{
+    const Bytes stale = ShowWith({Slide("ONE.PIC", 0, "Stale"), Slide("MAP.CHT", 4, "Stale"), Slide("BIG.PIC", 0, "Stale")},
+                                 4000000);
+    const fs::path twin = tree.Dir("c/TWIN");
+    WriteSmallArchive(twin);
+    WriteArchiveFile(twin / "Q1.SHW", stale);
+    ASSERT_TRUE(RunReelPack(InvocationOn(driveC, driveA, {"C:\\TWIN\\Q1", "A:\\OUT", "/U"}))
+                    .out.ends_with(Lines(CopyClosingLines(true))));
+    const Bytes refreshed = ReadLargeFile(twin / "Q1.SHW");
+    ASSERT_NE(refreshed, stale);
+    WriteSmallArchive(source);
+
+    std::vector<KillPoint> points = {{"", 0}};
+    for (long delay : {0, 100, 200, 400, 700, 1000, 1500, 2500, 4000}) points.push_back({"Copying BIG.PIC ", delay});
+    points.push_back({"Copying Q1.SHW ", 0});
+    int cutOffInTheWriteBack = 0;
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE("signal after \"" + point.afterText + "\" and " + std::to_string(point.delayMicroseconds) + " us");
+        WriteArchiveFile(source / "Q1.SHW", stale);
+        for (const auto& entry : fs::directory_iterator(out)) fs::remove(entry.path());
+        BinaryInvocation invocation = InvocationOn(driveC, driveA, {"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"});
+        invocation.signal = PlannedSignal{Signal(), point.delayMicroseconds, point.afterText, 1};
+        const BinaryResult result = RunReelPack(invocation);
+        std::set<std::string> visible;
+        CheckCutOff(result, source, "C:\\SHOWS", "Copying ", "This slide show was copied:", visible);
+        if (result.endingSignal != 0 && result.out.find("Copying BIG.PIC") != std::string::npos &&
+            result.out.find("Copying Q1.SHW") == std::string::npos) {
+            ++cutOffInTheWriteBack;
+        }
+        const Bytes now = ReadLargeFile(source / "Q1.SHW");
+        EXPECT_TRUE(now == stale || now == refreshed) << "neither the old show nor the whole refreshed one";
+        for (const std::string& name : TemporaryFilesUnder(source)) fs::remove(source / name);
+        if (::testing::Test::HasFailure()) break;
+    }
+    Report("update", cutOffInTheWriteBack, static_cast<int>(points.size()), "in the write-back");
 }
 
 // The hang-up, broken-pipe and file-size signals take the same way out as the interrupt and the
