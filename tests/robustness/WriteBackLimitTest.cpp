@@ -62,8 +62,8 @@ TEST_F(WriteBackLimit, WithTheSignalIgnoredIsAShortWriteAndKeepsTheShow)
     const BinaryResult result = RunLimited({SIGXFSZ});
     EXPECT_EQ(result.endingSignal, 0);
     EXPECT_EQ(result.exitCode, 0);
-    // A failed write-back is not reported, as the Part says: the show is copied as the disk holds
-    // it, and that copy meets the same limit.
+    // A failed write-back is not reported, a habit kept: the show is copied as the disk holds it,
+    // and that copy meets the same limit.
     std::vector<std::string> expected = slidesCopied;
     expected.insert(expected.end(), {CopyingLine("Q1.SHW"), "Slide Show not completely transferred.", "", ""});
     const std::vector<std::string> closing = CopyClosingLines(false);
