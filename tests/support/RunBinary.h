@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,19 @@ struct BinaryResult {
     std::string out;   // standard output, as written
     std::string err;
     int exitCode = -1;  // -1 when it did not exit normally (killed, timed out)
+    int endingSignal = 0;  // the signal that ended it, 0 when it exited
+    bool signalSent = false;  // the planned signal (BinaryInvocation::signal) was sent
     bool timedOut = false;
+};
+
+// A signal sent to the run while it goes on: `delayMicroseconds` after the start, or after its
+// standard output has shown `afterText` for the `occurrence`-th time when that is given. Lines
+// reach the output as they are finished, so a text names a point of the run.
+struct PlannedSignal {
+    int signalNumber = 0;
+    long delayMicroseconds = 0;
+    std::string afterText;
+    int occurrence = 1;
 };
 
 struct BinaryInvocation {
@@ -30,7 +46,29 @@ struct BinaryInvocation {
     // When set, standard output goes to this file (a full device such as /dev/full, say) instead
     // of being collected.
     std::filesystem::path standardOutput;
+    // Standard descriptors (0, 1, 2) the program starts with closed, as a script's `>&-` leaves
+    // them; what it would have printed there is then not collected.
+    std::vector<int> closedDescriptors;
+    // The program's file-size limit (RLIMIT_FSIZE) in bytes; none keeps the caller's.
+    std::optional<std::uint64_t> fileSizeLimit;
+    // Signals the program starts with ignored, as a parent that ignores them leaves it.
+    std::vector<int> ignoredSignals;
+    std::optional<PlannedSignal> signal;
 };
+
+// A run of the binary that has been started and not yet collected.
+struct RunningBinary {
+    pid_t child = -1;
+    int outFd = -1;
+    int errFd = -1;
+    long long startedNanoseconds = 0;
+    BinaryInvocation invocation;
+};
+
+// Starts the built reelpack binary; FinishReelPack collects it. Between the two, other runs can
+// be started, so that several go on at once.
+RunningBinary StartReelPack(const BinaryInvocation& invocation);
+BinaryResult FinishReelPack(RunningBinary& running);
 
 // Runs the built reelpack binary and collects what it printed.
 BinaryResult RunReelPack(const BinaryInvocation& invocation);
