@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -169,36 +170,46 @@ TEST(CopyFloorFailure, StopsWithAMessageAtANameTheSourceDoesNotHold)
     EXPECT_FALSE(fs::exists(tree.Path("dst/MISSING.CHT")));
 }
 
-TEST(VerifyFloor, ReadsEveryShowAndChartWholeAndNothingElse)
+// The verify floor and the create floor over one directory each: what they read, what they
+// print, and whether NEWSHOW.SHW is left with the create floor's 8 KiB (a larger one replaced).
+struct ReadingCase {
+    const char* floor;
+    std::vector<std::pair<std::string, std::size_t>> files;
+    std::string out;
+    std::optional<std::uintmax_t> newShowSize;
+};
+
+TEST(ReadingFloors, ReadEveryFileOfTheirKindsWholeAndNothingElse)
 {
-    TempTree tree;
-    tree.Write("arch/ONE.SHW", Pattern(8192, 1));
-    tree.Write("arch/two.shw", Pattern(100, 2));
-    tree.Write("arch/sales.cht", Pattern(3 * 1024 * 1024, 3));
-    tree.Write("arch/COSTS.CHT", Pattern(7, 4));
-    tree.Write("arch/europe.sym", Pattern(50, 5));
-    tree.Write("arch/Archived report.txt", Pattern(60, 6));
-    tree.Write("arch/notes.shwx", Pattern(70, 7));
+    const std::size_t large = 3 * 1024 * 1024;
+    const ReadingCase cases[] = {
+        {REELPACK_VERIFY_FLOOR,
+         {{"ONE.SHW", 8192}, {"two.shw", 100}, {"sales.cht", large}, {"COSTS.CHT", 7}, {"europe.sym", 50},
+          {"Archived report.txt", 60}, {"notes.shwx", 70}},
+         "read=4 bytes=" + std::to_string(8192 + 100 + large + 7) + "\n",
+         std::nullopt},
+        {REELPACK_CREATE_FLOOR,
+         {{"title.cht", 2000}, {"SALES.CHT", 3000}, {"logo.pic", 4000}, {"NEWSHOW.SHW", 20000}},
+         "read=2 bytes=5000 wrote=8192\n",
+         8192},
+    };
+    for (const ReadingCase& reading : cases) {
+        SCOPED_TRACE(reading.floor);
+        TempTree tree;
+        std::uint8_t seed = 0;
+        for (const auto& [name, size] : reading.files) tree.Write("arch/" + name, Pattern(size, ++seed));
 
-    const Finished finished = RunProgram({REELPACK_VERIFY_FLOOR, tree.Path("arch").string()}, tree.Path("out.txt"));
+        const Finished finished = RunProgram({reading.floor, tree.Path("arch").string()}, tree.Path("out.txt"));
 
-    EXPECT_EQ(finished.exitCode, 0);
-    EXPECT_EQ(finished.out, "read=4 bytes=" + std::to_string(8192 + 100 + 3 * 1024 * 1024 + 7) + "\n");
-}
-
-TEST(CreateFloor, ReadsEveryChartAndReplacesNewShowWithEightKibibytes)
-{
-    TempTree tree;
-    tree.Write("arch/title.cht", Pattern(2000, 1));
-    tree.Write("arch/SALES.CHT", Pattern(3000, 2));
-    tree.Write("arch/logo.pic", Pattern(4000, 3));
-    tree.Write("arch/NEWSHOW.SHW", Pattern(20000, 4));
-
-    const Finished finished = RunProgram({REELPACK_CREATE_FLOOR, tree.Path("arch").string()}, tree.Path("out.txt"));
-
-    EXPECT_EQ(finished.exitCode, 0);
-    EXPECT_EQ(finished.out, "read=2 bytes=5000 wrote=8192\n");
-    EXPECT_EQ(fs::file_size(tree.Path("arch/NEWSHOW.SHW")), 8192u);
+        EXPECT_EQ(finished.exitCode, 0);
+        EXPECT_EQ(finished.out, reading.out);
+        const fs::path newShow = tree.Path("arch/NEWSHOW.SHW");
+        if (reading.newShowSize) {
+            EXPECT_EQ(fs::file_size(newShow), *reading.newShowSize);
+        } else {
+            EXPECT_FALSE(fs::exists(newShow));
+        }
+    }
 }
 
 // The calls one run makes, by name, as `strace -c -f` counts them; empty when strace is missing
