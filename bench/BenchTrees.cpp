@@ -1,23 +1,20 @@
 // Writes the trees the benchmark runs on, with the same fixture writer that the tests use, so every
 // show and chart is built byte by byte from the package's own layouts.
 //
-// Usage: reelpack_bench_trees KIND DIRECTORY OTHER-FILES
+// Usage: reelpack_bench_trees KIND DIRECTORY OTHER-FILES [lower|upper]
 //   copy    DIRECTORY/src holds COPYSHOW.SHW: 90 chart slides, each chart (2 to 8 KB) linking six
 //           files of its own (1 to 64 KB), every file's contents distinct; DIRECTORY/files.txt
-//           lists the host names of the show's 631 files, one a line, for `cp -p`. TENSHOW.SHW
-//           beside it shows the first ten of the charts (71 files).
+//           lists the host names of the show's 631 files, one a line, for `cp -p`.
 //   verify  DIRECTORY/arch holds 1,000 shows of ten slides each, drawn from the same 90 charts and
-//           their 540 linked files.
-//   create  DIRECTORY/arch holds the 90 charts alone; DIRECTORY/arch10 holds the same 90 files, all
-//           but the first ten of them under the extension CHX, which create mode does not look for.
+//           their 540 linked files; between them the shows name every one of the charts.
+//   create  DIRECTORY/arch holds the 90 charts alone.
 // Each directory also holds OTHER-FILES files that no show names, as an archive directory does.
-// The smaller show and directory share every cost of their larger twins that does not come with
-// a name (starting, listing a directory of as many entries), so the difference between the two
-// runs is the cost of the names alone.
 // DIRECTORY is removed and written anew.
 //
-// Host names are written in lower case, as files copied onto a case-sensitive host usually are, so
-// that every look-up of a DOS name has to go the case-insensitive way.
+// The host names of the shows, charts and linked files are written in lower case (the default),
+// as files copied onto a case-sensitive host usually are, so that every look-up of a DOS name has
+// to go the case-insensitive way; or in upper case, where each DOS name is its host name. The
+// other files are the same in both trees.
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +25,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "support/PackageFixtures.h"
@@ -79,16 +75,19 @@ std::string Numbered(const char* format, int number)
     return text;
 }
 
-std::string Lower(std::string text)
+enum class NameCase { Lower, Upper };
+
+// The host name under which a file of DOS name `dosName` is written.
+std::string HostName(std::string dosName, NameCase nameCase)
 {
-    for (char& c : text) {
+    if (nameCase == NameCase::Upper) return dosName;
+    for (char& c : dosName) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return text;
+    return dosName;
 }
 
 std::string ChartName(int chart) { return Numbered("CHT%03d.CHT", chart); }
-std::string HiddenChartName(int chart) { return Numbered("CHT%03d.CHX", chart); }
 
 std::string LinkedName(int chart, int link)
 {
@@ -126,22 +125,22 @@ reelpack::testing::SlideSpec ChartSlide(int chart)
 
 void Write(const fs::path& path, const Bytes& bytes) { reelpack::testing::WriteFileBytes(path, bytes); }
 
-// The 90 charts and, unless `withLinkedFiles` is false, their 540 linked files; returns the host
-// names written. The charts after the first `searched` are written under an extension no search
-// of the benchmark asks for.
-std::vector<std::string> WriteCharts(const fs::path& directory, bool withLinkedFiles, int searched = chartCount)
+enum class LinkedFiles { Written, Omitted };
+
+// The 90 charts and, when asked for, their 540 linked files; returns the host names written.
+std::vector<std::string> WriteCharts(const fs::path& directory, LinkedFiles linkedFiles, NameCase nameCase)
 {
     SplitMix sizes(20240601u);
     SplitMix contents(19940328u);
     std::vector<std::string> written;
     for (int chart = 1; chart <= chartCount; ++chart) {
-        const std::string chartHost = Lower(chart <= searched ? ChartName(chart) : HiddenChartName(chart));
+        const std::string chartHost = HostName(ChartName(chart), nameCase);
         Write(directory / chartHost, ChartOfSize(chart, sizes.Between(2 * 1024, 8 * 1024)));
         written.push_back(chartHost);
         for (int link = 1; link <= linksPerChart; ++link) {
             const std::size_t size = sizes.Between(1024, 64 * 1024);
-            if (!withLinkedFiles) continue;
-            const std::string linkHost = Lower(LinkedName(chart, link));
+            if (linkedFiles == LinkedFiles::Omitted) continue;
+            const std::string linkHost = HostName(LinkedName(chart, link), nameCase);
             Write(directory / linkHost, contents.Fill(size));
             written.push_back(linkHost);
         }
@@ -150,7 +149,9 @@ std::vector<std::string> WriteCharts(const fs::path& directory, bool withLinkedF
 }
 
 // Files no show names: mostly 8.3 names in lower case, some in upper case, some long names that
-// DOS cannot see at all.
+// DOS cannot see at all. They are empty: no run reads them, and a file without a block of its own
+// is removed quickly also from a disk mounted with online discard, where freeing 100,000 blocks
+// takes the better part of a minute.
 void WriteOtherFiles(const fs::path& directory, int count)
 {
     for (int index = 1; index <= count; ++index) {
@@ -162,7 +163,7 @@ void WriteOtherFiles(const fs::path& directory, int count)
         } else {
             name = Numbered("o%07d.dat", index);
         }
-        std::ofstream(directory / name, std::ios::binary).put('\n');
+        std::ofstream(directory / name, std::ios::binary);
     }
 }
 
@@ -180,50 +181,48 @@ Bytes ShowOfCharts(const std::string& description, int charts)
     return reelpack::testing::ShowBytes(show);
 }
 
-void WriteCopyTree(const fs::path& root, int others)
+void WriteCopyTree(const fs::path& root, int others, NameCase nameCase)
 {
     const fs::path source = root / "src";
     fs::create_directories(source);
-    std::vector<std::string> files = WriteCharts(source, true);
+    std::vector<std::string> files = WriteCharts(source, LinkedFiles::Written, nameCase);
 
-    Write(source / "copyshow.shw", ShowOfCharts("Benchmark: 90 charts, 540 linked files", chartCount));
-    files.push_back("copyshow.shw");
-    Write(source / "tenshow.shw", ShowOfCharts("Benchmark: 10 charts, 60 linked files", 10));
+    const std::string showHost = HostName("COPYSHOW.SHW", nameCase);
+    Write(source / showHost, ShowOfCharts("Benchmark: 90 charts, 540 linked files", chartCount));
+    files.push_back(showHost);
 
     WriteOtherFiles(source, others);
     std::ofstream list(root / "files.txt");
     for (const std::string& name : files) list << name << '\n';
 }
 
-void WriteVerifyTree(const fs::path& root, int others)
+void WriteVerifyTree(const fs::path& root, int others, NameCase nameCase)
 {
     const fs::path archive = root / "arch";
     fs::create_directories(archive);
-    WriteCharts(archive, true);
+    WriteCharts(archive, LinkedFiles::Written, nameCase);
     for (int number = 1; number <= verifyShowCount; ++number) {
         reelpack::testing::ShowSpec show;
         show.description = Numbered("Benchmark show %d", number);
         for (int slide = 0; slide < slidesPerVerifyShow; ++slide) {
             show.slides.push_back(ChartSlide((number * slidesPerVerifyShow + slide) % chartCount + 1));
         }
-        Write(archive / Numbered("show%04d.shw", number), reelpack::testing::ShowBytes(show));
+        Write(archive / HostName(Numbered("SHOW%04d.SHW", number), nameCase), reelpack::testing::ShowBytes(show));
     }
     WriteOtherFiles(archive, others);
 }
 
-void WriteCreateTree(const fs::path& root, int others)
+void WriteCreateTree(const fs::path& root, int others, NameCase nameCase)
 {
-    for (const auto& [name, searched] : {std::pair{"arch", chartCount}, std::pair{"arch10", 10}}) {
-        const fs::path archive = root / name;
-        fs::create_directories(archive);
-        WriteCharts(archive, false, searched);
-        WriteOtherFiles(archive, others);
-    }
+    const fs::path archive = root / "arch";
+    fs::create_directories(archive);
+    WriteCharts(archive, LinkedFiles::Omitted, nameCase);
+    WriteOtherFiles(archive, others);
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: reelpack_bench_trees copy|verify|create DIRECTORY OTHER-FILES\n");
+    std::fprintf(stderr, "usage: reelpack_bench_trees copy|verify|create DIRECTORY OTHER-FILES [lower|upper]\n");
     return 2;
 }
 
@@ -231,22 +230,25 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) return Usage();
+    if (argc != 4 && argc != 5) return Usage();
     const std::string kind = argv[1];
     const fs::path root = argv[2];
     char* end = nullptr;
     const long others = std::strtol(argv[3], &end, 10);
     if (end == argv[3] || *end != '\0' || others < 0 || others > 9'000'000) return Usage();
     if (kind != "copy" && kind != "verify" && kind != "create") return Usage();
+    const std::string caseWord = argc == 5 ? argv[4] : "lower";
+    if (caseWord != "lower" && caseWord != "upper") return Usage();
+    const NameCase nameCase = caseWord == "upper" ? NameCase::Upper : NameCase::Lower;
     // The fixture writer reports a file it cannot write by throwing; this tool only needs the
     // message and a failing exit code.
     try {
         fs::remove_all(root);
         fs::create_directories(root);
         const int count = static_cast<int>(others);
-        if (kind == "copy") WriteCopyTree(root, count);
-        if (kind == "verify") WriteVerifyTree(root, count);
-        if (kind == "create") WriteCreateTree(root, count);
+        if (kind == "copy") WriteCopyTree(root, count, nameCase);
+        if (kind == "verify") WriteVerifyTree(root, count, nameCase);
+        if (kind == "create") WriteCreateTree(root, count, nameCase);
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "reelpack_bench_trees: %s\n", failure.what());

@@ -1,23 +1,24 @@
 // Runs commands several times and reports the median wall time and the peak memory of each, as
 // the benchmark needs them: the same start for every run (directories made, files removed and
 // everything written back to disk before the clock starts), the child's own getrusage figures
-// rather than a guess from outside. Two commands given with --then run in turns, so that both
-// meet the same machine: a drift in the machine's speed during the runs touches both alike.
+// rather than a guess from outside. Commands given with --then run in turns, one round after
+// another, so that they meet the same machine: a drift in the machine's speed touches every
+// command of a round alike, and the ratio of two runs of one round is the figure that the load of
+// a shared machine disturbs least.
 //
 // Usage: reelpack_bench_measure [--repeat N] [--warmup] [--fresh-dir DIR]... [--remove PATH]...
 //                               [--chdir DIR] [--env NAME=VALUE]... [--output FILE] [--settle-ms N]
+//                               [--samples FILE]
 //                               -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]
 // "{run}" in a fresh directory's path and in a command's words stands for the number of the run,
 // so that every run writes into a directory of its own: removing the files of the run before
 // would leave the file system busy with freshly freed inodes, which the next run would pay for.
 // The fresh directories are removed when all runs are done.
 // Prints one line per command: median_ms=... min_ms=... max_ms=... peak_rss_kib=... runs=...
+// --samples FILE writes every timed run to FILE, one line each: ROUND COMMAND MS PEAK-KIB, tab
+// separated, rounds and commands counted from 1 in the order given.
 // Exits non-zero when a command cannot be run or ends with a non-zero exit code.
-//
-// reelpack_bench_measure [--repeat N] --list DIR times, in this process, one listing of the
-// directory (open, read every entry, close): what the host alone needs to list it.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,7 +48,7 @@ struct Options {
     std::vector<std::string> environment;  // set in the child only, so no wrapper's start is timed
     std::string output = "/dev/null";
     long settleMilliseconds = 300;
-    std::string listed;
+    std::string samples;
     std::vector<Command> commands;
 };
 
@@ -61,8 +62,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: reelpack_bench_measure [--repeat N] [--warmup] [--fresh-dir DIR]... [--remove PATH]...\n"
                  "                              [--chdir DIR] [--env NAME=VALUE]... [--output FILE] [--settle-ms N]\n"
-                 "                              -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]\n"
-                 "       reelpack_bench_measure [--repeat N] --list DIRECTORY\n");
+                 "                              [--samples FILE]\n"
+                 "                              -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]\n");
     return 2;
 }
 
@@ -96,16 +97,15 @@ bool Parse(int argc, char** argv, Options& options)
             options.directory = argv[++i];
         } else if (word == "--settle-ms" && hasValue) {
             options.settleMilliseconds = std::atol(argv[++i]);
-        } else if (word == "--list" && hasValue) {
-            options.listed = argv[++i];
         } else if (word == "--output" && hasValue) {
             options.output = argv[++i];
+        } else if (word == "--samples" && hasValue) {
+            options.samples = argv[++i];
         } else {
             return false;
         }
     }
     if (options.repeat < 1) return false;
-    if (!options.listed.empty()) return options.commands.empty();
     if (options.commands.empty()) return false;
     for (const Command& command : options.commands) {
         if (command.empty()) return false;
@@ -219,23 +219,21 @@ double Median(std::vector<double> times)
     return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
-int TimeListing(const Options& options)
+struct TimedRun {
+    int round = 0;
+    std::size_t command = 0;
+    Sample sample;
+};
+
+bool WriteSamples(const std::string& path, const std::vector<TimedRun>& runs)
 {
-    std::vector<double> times;
-    for (int run = 0; run <= options.repeat; ++run) {
-        const double start = Now();
-        DIR* stream = opendir(options.listed.c_str());
-        if (stream == nullptr) {
-            std::perror("reelpack_bench_measure: opendir");
-            return 1;
-        }
-        while (readdir(stream) != nullptr) {
-        }
-        closedir(stream);
-        if (run > 0) times.push_back(Now() - start);  // the first brings the directory into memory
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (file == nullptr) return false;
+    for (const TimedRun& run : runs) {
+        std::fprintf(file, "%d\t%zu\t%.3f\t%ld\n", run.round, run.command + 1, run.sample.milliseconds,
+                     run.sample.peakKib);
     }
-    std::printf("median_ms=%.3f\n", Median(times));
-    return 0;
+    return std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -244,11 +242,11 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!Parse(argc, argv, options)) return Usage();
-    if (!options.listed.empty()) return TimeListing(options);
     const std::size_t commandCount = options.commands.size();
     std::vector<std::vector<double>> times(commandCount);
     std::vector<long> peakKib(commandCount, 0);
     const int rounds = (options.warmup ? 1 : 0) + options.repeat;
+    std::vector<TimedRun> timedRuns;
     int run = 0;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t which = 0; which < commandCount; ++which) {
@@ -257,7 +255,12 @@ int main(int argc, char** argv)
             if (options.warmup && round == 0) continue;
             times[which].push_back(sample.milliseconds);
             peakKib[which] = std::max(peakKib[which], sample.peakKib);
+            timedRuns.push_back({static_cast<int>(times[which].size()), which, sample});
         }
+    }
+    if (!options.samples.empty() && !WriteSamples(options.samples, timedRuns)) {
+        std::fprintf(stderr, "reelpack_bench_measure: cannot write %s\n", options.samples.c_str());
+        return 1;
     }
     if (!RemoveFreshDirectories(options, run)) {
         std::fprintf(stderr, "reelpack_bench_measure: cannot remove the fresh directories\n");

@@ -1,123 +1,227 @@
 #!/usr/bin/env bash
-# Turns the table that bench/run.sh gathered into bench/RESULTS.md (on standard output).
-# Arguments: TABLE NPROC CPU FILESYSTEM KERNEL MEMORY REPEAT SECONDS
+# Turns what bench/run.sh gathered into bench/RESULTS.md (on standard output).
+# Argument: the notes directory of the run, which holds
+#   samples.tsv  MODE CASE OTHERS ROUND COMMAND MS PEAK-KIB   one line per timed run
+#   calls.tsv    MODE CASE OTHERS COMMAND CALLS GETDENTS64 LISTINGS FILES
+#   load.tsv     MODE CASE OTHERS BUSY-PER-CENT LOAD-AVERAGE  one line per tree, over its rounds
+#   machine.txt  NAME=VALUE lines: program nproc cpu memory kernel filesystem repeat seconds busy
+#                load_before load_after note
+# COMMAND is reelpack, floor or cp; CASE upper or lower.
 set -euo pipefail
-table=$1 nproc=$2 cpu=$3 filesystem=$4 kernel=$5 memory=$6 repeat=$7 seconds=$8
+notes=$1
+declare -A machine=()
+while IFS='=' read -r name value; do machine[$name]=$value; done <"$notes/machine.txt"
+repeat=${machine[repeat]}
+nproc=${machine[nproc]}
+busy=${machine[busy]}
 
 cat <<HEAD
 # Benchmark results
 
-Made by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d): $nproc processors ($cpu), $memory of memory,
-$kernel, the trees on $filesystem. Each figure of time is the median of $repeat runs (against the smaller twins
-below, of $((repeat * 2)) for copy mode and $((repeat * 5)) for create mode) after one untimed run, with everything written back to
-disk before each run; the whole benchmark took
-$seconds s. System calls are counted by \`strace -c -f\`; a directory read is one opening of a
-directory to list it. Peak memory is the child's \`ru_maxrss\`.
+Made by \`bash bench/run.sh\` on $(date -u +%Y-%m-%d), for ReelPack as of commit ${machine[program]}: $nproc processors (${machine[cpu]}), ${machine[memory]} of
+memory, ${machine[kernel]}, the trees on ${machine[filesystem]}. Each tree was timed in $repeat
+rounds ($((repeat * 3)) for create mode, whose runs take milliseconds) after one untimed round; the
+whole benchmark took ${machine[seconds]} s.
 
-The trees are made by \`reelpack_bench_trees\` with the fixture writer: a show of 90 chart slides,
-each chart (2 to 8 KB) linking six files of its own (1 to 64 KB, all contents distinct), 631
-files and 18 MiB in all; 1,000 shows of ten slides each over the same charts; the 90 charts alone.
-Beside the show stands TENSHOW.SHW, of its first ten charts; beside the charts, a directory of the
-same files in which all but the first ten charts carry another extension.
-Host names are in lower case, so every DOS look-up goes the case-insensitive way. The other files
-are mostly 8.3 names (a tenth in upper case, a tenth long names that DOS cannot see).
+## How the machine was loaded
 
 HEAD
 
-awk -F'\t' -v OFS=' | ' '
-function mib(kib) { return sprintf("%.1f", kib / 1024) }
-{
-  mode[NR] = $1; others[NR] = $2; command[NR] = $3; median[NR] = $4; fastest[NR] = $5
-  peak[NR] = $6; names[NR] = $7; calls[NR] = $8; getdents[NR] = $9; reads[NR] = $10; listing[NR] = $11
-  smallMedian[NR] = $12; smallNames[NR] = $13; smallFastest[NR] = $14
-  if ($6 > peakAll) peakAll = $6
-  if ($10 > readsAll) readsAll = $10
-}
+awk -v busy="$busy" -v nproc="$nproc" -v before="${machine[load_before]}" -v after="${machine[load_after]}" \
+  -v note="${machine[note]}" -F'\t' '
+{ if ($4 < low || NR == 1) low = $4; if ($4 > high) high = $4 }
 END {
-  print "## Copy mode against `cp -p` of the same 631 files into an empty directory, then `sync -f`"
-  print ""
-  print "| | wall ms (median) | wall ms (fastest) | system calls | getdents64 | directory reads | peak MiB |"
-  print "|---|---:|---:|---:|---:|---:|---:|"
-  for (i = 1; i < NR; i++) {
-    if (mode[i] != "copy" || command[i] != "reelpack" || command[i + 1] != "cp -p; sync -f") continue
-    j = i + 1
-    showRatio = median[i] / median[j]; showRatioFast = fastest[i] / fastest[j]
-    print "| ReelPack", sprintf("%.1f", median[i]), sprintf("%.1f", fastest[i]), calls[i], getdents[i], reads[i], mib(peak[i]) " |"
-    print "| `cp -p` and `sync -f`", sprintf("%.1f", median[j]), sprintf("%.1f", fastest[j]), calls[j], getdents[j], reads[j], mib(peak[j]) " |"
-    print "| ratio", sprintf("%.2f", showRatio), sprintf("%.2f", showRatioFast), sprintf("%.2f", calls[i] / calls[j]), "", "", "" " |"
+  processors = busy * nproc / 100
+  text = sprintf("Over the whole benchmark %d%% of the time of all %d processors was busy, about %.1f of them, of which the benchmark itself keeps about one busy; the load average was %s when it started and %s when it ended.", busy, nproc, processors, before, after)
+  text = text sprintf(" Over the rounds of one tree the busy share ranged from %d%% to %d%% (last column of the times below).", low, high)
+  if (processors >= 2) {
+    text = text " Other work was running beside the benchmark, so the absolute times are higher and noisier than on an idle machine; the ratios of runs made within one round, a second apart, are the robust figures."
+  } else {
+    text = text " The machine was close to idle beside the benchmark."
   }
-  print ""
-  print "## How the cost grows with the directory"
-  print ""
-  print "The runs of one mode over every size are made in turns, so that the machine'"'"'s drift touches"
-  print "every size alike."
-  print ""
-  print "Checked names: for copy mode the show'"'"'s 631 files; for verify mode the names it checks (its"
-  print "\"Verifying\" lines under /s); for create mode the charts it reads (its /s listing). A look-up"
-  print "that ignores case must list the directory once, whatever it holds, and a search must look at"
-  print "every name in it: costs of the directory, paid once a run, not once a name. \"One listing\" is"
-  print "what listing it costs the host alone (open, read every entry, close, timed in the benchmark'"'"'s"
-  print "own process); \"beyond it\" is the cost per name once that is taken off. \"Each further name\""
-  print "is what a name adds: the difference between the run and the same run over a smaller twin in"
-  print "the same directory (for copy mode TENSHOW.SHW, the first ten charts with their files; for"
-  print "create mode a directory of as many entries in which all but ten of the charts carry another"
-  print "extension), measured in turns with it, divided by the names the larger run has more; it is"
-  print "given from the medians and from the fastest runs. The difference is a small part of runs that"
-  print "each take tens of milliseconds, and this machine'"'"'s speed drifts by a third within minutes;"
-  print "such noise only ever adds time, so the fastest runs tell the difference more steadily."
-  print ""
-  print "| mode | other files | wall ms | checked names | µs per checked name | system calls | calls per name | getdents64 | directory reads | peak MiB | one listing ms | µs per name beyond it | smaller twin: names, wall ms (median, fastest) | µs for each further name (medians, fastest runs) |"
-  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-  for (i = 1; i <= NR; i++) {
-    if (command[i] != "reelpack") continue
-    perName = median[i] * 1000 / names[i]
-    beyond = (median[i] - listing[i]) * 1000 / names[i]
-    twin = "-"; further = "-"
-    if (smallNames[i] > 0) {
-      added = (median[i] - smallMedian[i]) * 1000 / (names[i] - smallNames[i])
-      addedFast = (fastest[i] - smallFastest[i]) * 1000 / (names[i] - smallNames[i])
-      twin = smallNames[i] ", " sprintf("%.1f", smallMedian[i]) ", " sprintf("%.1f", smallFastest[i])
-      further = sprintf("%.1f", added) ", " sprintf("%.1f", addedFast)
-    }
-    print "| " mode[i], others[i], sprintf("%.1f", median[i]), names[i], sprintf("%.1f", perName), calls[i], sprintf("%.1f", calls[i] / names[i]), getdents[i], reads[i], mib(peak[i]), sprintf("%.1f", listing[i]), sprintf("%.1f", beyond), twin, further " |"
-    if (others[i] >= 100) {
-      key = mode[i]
-      if (!(key in low) || perName < low[key]) low[key] = perName
-      if (!(key in high) || perName > high[key]) high[key] = perName
-      if (!(key in lowBeyond) || beyond < lowBeyond[key]) lowBeyond[key] = beyond
-      if (!(key in highBeyond) || beyond > highBeyond[key]) highBeyond[key] = beyond
-      if (smallNames[i] > 0) {
-        if (!(key in lowAdded) || added < lowAdded[key]) lowAdded[key] = added
-        if (!(key in highAdded) || added > highAdded[key]) highAdded[key] = added
-        if (!(key in lowFast) || addedFast < lowFast[key]) lowFast[key] = addedFast
-        if (!(key in highFast) || addedFast > highFast[key]) highFast[key] = addedFast
+  if (note != "") text = text " " note
+  # Wrapped to lines of about a hundred characters, as the rest of the page.
+  count = split(text, words, " ")
+  line = ""
+  for (i = 1; i <= count; i++) {
+    if (length(line) + length(words[i]) + 1 > 100) { print line; line = words[i] } else line = line (line == "" ? "" : " ") words[i]
+  }
+  if (line != "") print line
+}' "$notes/load.tsv"
+
+cat <<'MIDDLE'
+
+## What is measured
+
+The trees are made by `reelpack_bench_trees` with the fixture writer. Copy mode copies COPYSHOW.SHW,
+a show of 90 chart slides, each chart (2 to 8 KB) linking six files of its own (1 to 64 KB, all
+contents distinct): 631 files, 18 MiB, into an empty directory. Verify mode checks a directory of
+1,000 shows of ten slides each over the same charts (60,030 names checked). Create mode builds
+NEWSHOW.SHW from a directory of the 90 charts. Each directory also holds the other files (empty,
+mostly 8.3 names, a tenth of them long names that DOS cannot see). With lower-case host names every
+DOS look-up has to go the way that ignores case; with upper-case ones each DOS name is its host name.
+
+The peers, each run on the same tree in the same round as ReelPack:
+- the copy floor (`reelpack_copy_floor`): per file open the source, create the target,
+  copy_file_range, futimens with the source's modification time, close both (seven system calls a
+  file); one listing of the source directory, the first time a DOS name is not itself a host name
+  (with lower-case host names); one syncfs at the end. It is given the names, so it reads neither
+  the show nor the charts;
+- `cp -p` of the same files (by their host names) into an empty directory, then `sync -f` on it,
+  both under one `sh` (about a millisecond), since ReelPack has its copies on the disk before it
+  reports them;
+- the verify floor (`reelpack_verify_floor`): one listing, then every show and every chart read
+  whole, once each;
+- the create floor (`reelpack_create_floor`): one listing, every chart read whole once, an 8 KiB
+  NEWSHOW.SHW written and flushed (fsync).
+
+A round runs, in this order, the floor, ReelPack and `cp -p` (copy mode) or the floor, ReelPack and
+the floor again (verify and create mode), each after everything written before is on the disk. A
+per-round ratio is ReelPack's wall time over its peer's in the same round (over the mean of the
+floor's two runs); a ratio below is the median over the rounds, with the lowest and the highest
+round in brackets. Times are medians. System calls are counted by `strace -c -f` over one run of
+each command (ReelPack's verify mode on the smallest trees only, since a run of it under strace
+takes many seconds); getdents64 calls and directory listings on every tree, a listing being one
+reading of a directory to its end (a getdents64 that returns 0). Peak memory is ReelPack's largest
+`ru_maxrss` over its runs.
+
+MIDDLE
+
+awk -F'\t' '
+function grouped(number,   text) {
+  text = sprintf("%d", number)
+  while (text ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]([,]|$)/, ",&", text)
+  return text
+}
+function median(list, count,   i, j, value, sorted) {
+  for (i = 1; i <= count; i++) {
+    value = list[i]
+    for (j = i - 1; j >= 1 && sorted[j] > value; j--) sorted[j + 1] = sorted[j]
+    sorted[j + 1] = value
+  }
+  lowest = sorted[1]; highest = sorted[count]
+  return count % 2 ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
+}
+# Median of the values stored under name[key, 1..count[key]]; sets lowest and highest.
+function medianOf(kind, key,   i, n, list) {
+  n = valueCount[kind, key]
+  for (i = 1; i <= n; i++) list[i] = value[kind, key, i]
+  return median(list, n)
+}
+function add(kind, key, number) { value[kind, key, ++valueCount[kind, key]] = number }
+function names(c) { return c " case" }
+function tree(key,   part) { split(key, part, SUBSEP); return names(part[2]) ", " grouped(part[3]) " other files" }
+function mib(kib) { return sprintf("%.1f", kib / 1024) }
+FILENAME ~ /samples/ {
+  key = $1 SUBSEP $2 SUBSEP $3
+  if (!(key in seen)) { seen[key] = 1; order[++keys] = key; modeOf[key] = $1 }
+  add("ms " $5, key, $6)
+  if ($5 == "reelpack") { ours[key, $4] = $6; if ($7 > peak[key]) peak[key] = $7 }
+  else { peerSum[key, $4, $5] += $6; peerRuns[key, $4, $5]++ }
+  if ($4 > rounds[key]) rounds[key] = $4
+  next
+}
+FILENAME ~ /calls/ {
+  key = $1 SUBSEP $2 SUBSEP $3
+  callsOf[key, $4] = $5; getdents[key, $4] = $6; listings[key, $4] = $7; files[key, $4] = $8
+  next
+}
+FILENAME ~ /load/ { busyOf[$1 SUBSEP $2 SUBSEP $3] = $4 }
+END {
+  split("floor cp", peers, " ")
+  for (k = 1; k <= keys; k++) {
+    key = order[k]
+    for (round = 1; round <= rounds[key]; round++) {
+      if (!((key, round) in ours)) continue
+      for (p = 1; p <= 2; p++) {
+        peer = peers[p]
+        if (peerRuns[key, round, peer] > 0) add(peer, key, ours[key, round] / (peerSum[key, round, peer] / peerRuns[key, round, peer]))
       }
     }
   }
-  print ""
+
+  # The targets: each one the worst figure over the trees it covers.
+  for (k = 1; k <= keys; k++) {
+    key = order[k]; mode = modeOf[key]
+    for (p = 1; p <= 2; p++) {
+      peer = peers[p]
+      if (valueCount[peer, key] == 0) continue
+      ratio[key, peer] = medianOf(peer, key); low[key, peer] = lowest; high[key, peer] = highest
+      note(mode " " peer, ratio[key, peer], tree(key))
+    }
+    if (mode == "copy" && files[key, "reelpack"] > 0) note("calls", callsOf[key, "reelpack"] / files[key, "reelpack"], tree(key))
+    note("peak", peak[key], mode " mode, " tree(key))
+  }
   print "## Targets"
+  print ""
+  print "Each target is met only when it holds on every tree it covers; the figure given is the worst of"
+  print "them, and where it was measured."
   print ""
   print "| target | measured | met |"
   print "|---|---|---|"
-  print "| copy mode within 1.5x the wall time of `cp -p` and `sync -f` (the show alone in its directory) | median ratio " sprintf("%.2f", showRatio) ", fastest runs " sprintf("%.2f", showRatioFast) " | " (showRatio <= 1.5 ? "yes" : "no") " |"
-  print "| directory reads grow with the directories a run touches, not with the names it looks up | at most " readsAll " reads in any run | " (readsAll <= 10 ? "yes" : "no") " |"
-  split("copy verify create", order, " ")
-  for (k = 1; k <= 3; k++) {
+  row("copy mode no slower than `cp -p` followed by `sync -f` (median per-round ratio at most 1)", "copy cp", 1, "ratio")
+  row("copy mode within 1.25x of the copy floor", "copy floor", 1.25, "ratio")
+  row("at most 10 system calls per copied file", "calls", 10, "calls")
+  row("verify mode within 3x of its floor, at every size", "verify floor", 3, "ratio")
+  row("create mode within 1.5x of its floor, at every size", "create floor", 1.5, "ratio")
+  if ("peak" in worst) {
+    print "| peak memory under 16 MiB at every size | at most " mib(worst["peak"]) " MiB (" worstAt["peak"] ") | " (worst["peak"] < 16384 ? "yes" : "no") " |"
+  } else {
+    print "| peak memory under 16 MiB at every size | not measured | no |"
+  }
+
+  print ""
+  print "## Times and per-round ratios"
+  print ""
+  print "| mode | host names | other files | ReelPack ms | floor ms | `cp -p`, `sync -f` ms | ReelPack / floor | ReelPack / `cp -p`, `sync -f` | machine busy % |"
+  print "|---|---|---:|---:|---:|---:|---:|---:|---:|"
+  for (k = 1; k <= keys; k++) {
     key = order[k]
-    if (!(key in low)) continue
-    spread = high[key] / low[key]
-    spreadBeyond = highBeyond[key] / lowBeyond[key]
-    measured = sprintf("per checked name %.1f to %.1f µs (x%.2f); beyond one listing %.1f to %.1f µs (x%.2f)", low[key], high[key], spread, lowBeyond[key], highBeyond[key], spreadBeyond)
-    met = spread <= 1.25 ? "yes" : "no"
-    if (key in lowAdded) {
-      spreadAdded = highAdded[key] / lowAdded[key]
-      spreadFast = highFast[key] / lowFast[key]
-      measured = measured sprintf("; each further name, from the medians %.1f to %.1f µs (x%.2f), from the fastest runs %.1f to %.1f µs (x%.2f)", lowAdded[key], highAdded[key], spreadAdded, lowFast[key], highFast[key], spreadFast)
-      if (spread > 1.25) {
-        met = "per checked name: no; each further name: " (spreadAdded <= 1.25 ? "yes" : "no") " from the medians, " (spreadFast <= 1.25 ? "yes" : "no") " from the fastest runs"
+    split(key, part, SUBSEP)
+    oursMs = medianOf("ms reelpack", key)
+    floorMs = valueCount["ms floor", key] > 0 ? sprintf("%.1f", medianOf("ms floor", key)) : "-"
+    cpMs = valueCount["ms cp", key] > 0 ? sprintf("%.1f", medianOf("ms cp", key)) : "-"
+    print "| " part[1] " | " part[2] " | " grouped(part[3]) " | " sprintf("%.1f", oursMs) " | " floorMs " | " cpMs " | " ratioText(key, "floor") " | " ratioText(key, "cp") " | " busyOf[key] " |"
+  }
+
+  print ""
+  print "## System calls, directory listings and memory"
+  print ""
+  print "Files: for copy mode the files each command copied; for verify and create mode the files the"
+  print "floor read (the shows and the charts, or the charts). Listings and getdents64 calls are ReelPack'"'"'s."
+  print ""
+  print "| mode | host names | other files | files | ReelPack calls | per file | floor calls | per file | `cp -p`, `sync -f` calls | per file | getdents64 | listings | peak MiB |"
+  print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for (k = 1; k <= keys; k++) {
+    key = order[k]
+    split(key, part, SUBSEP)
+    line = "| " part[1] " | " part[2] " | " grouped(part[3]) " | " grouped(files[key, "reelpack"])
+    for (c = 1; c <= 3; c++) {
+      command = c == 1 ? "reelpack" : c == 2 ? "floor" : "cp"
+      if ((key, command) in callsOf && callsOf[key, command] != "-" && files[key, command] > 0) {
+        line = line " | " grouped(callsOf[key, command]) " | " sprintf("%.1f", callsOf[key, command] / files[key, command])
+      } else {
+        line = line " | - | -"
       }
     }
-    print "| " key " mode: cost per checked name flat within 25% from 100 to 100,000 other files | " measured " | " met " |"
+    print line " | " grouped(getdents[key, "reelpack"]) " | " listings[key, "reelpack"] " | " mib(peak[key]) " |"
   }
-  print "| peak memory under 16 MiB in every case | at most " mib(peakAll) " MiB | " (peakAll < 16384 ? "yes" : "no") " |"
-}' "$table"
+}
+# Keeps the worst (largest) and the best figure of a target, and where the worst was measured.
+function note(target, figure, where) {
+  if (!(target in worst) || figure > worst[target]) { worst[target] = figure; worstAt[target] = where }
+  if (!(target in best) || figure < best[target]) best[target] = figure
+}
+function ratioText(key, peer) {
+  if (!((key, peer) in ratio)) return "-"
+  return sprintf("%.2f (%.2f-%.2f)", ratio[key, peer], low[key, peer], high[key, peer])
+}
+function row(text, target, limit, kind,   figure) {
+  if (!(target in worst)) { print "| " text " | not measured | no |"; return }
+  if (kind == "calls") {
+    figure = sprintf("at most %.1f (%s); at least %.1f", worst[target], worstAt[target], best[target])
+  } else {
+    figure = sprintf("worst %.2f (%s); best %.2f", worst[target], worstAt[target], best[target])
+  }
+  print "| " text " | " figure " | " (worst[target] <= limit ? "yes" : "no") " |"
+}' "$notes/samples.tsv" "$notes/calls.tsv" "$notes/load.tsv"

@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# The benchmark: ReelPack's three modes on trees made by our own fixture writer, copy mode against
-# `cp -p` of exactly the same files, and all three with 100 to 100,000 other files in the
-# directory. Writes bench/RESULTS.md.
+# The benchmark: ReelPack's three modes beside the least their jobs take on this host (the floor
+# programs of bench/), and copy mode also beside `cp -p` followed by `sync -f`, on trees made by our
+# own fixture writer, with host names in upper case and in lower case, among 100 to 100,000 other
+# files. Writes bench/RESULTS.md.
 #
 #   bash bench/run.sh
+#
+# Each run of ReelPack is made between runs of its peers, in rounds (copy mode: floor, ReelPack,
+# cp; verify and create mode: floor, ReelPack, floor), and the figures that decide the targets are
+# the medians of the per-round ratios: on a machine that other work keeps busy the times of one
+# minute and the next differ by a third, while two runs a second apart meet the same machine.
 #
 # Settings from the environment (all optional):
 #   REELPACK_BENCH_BUILD   build directory (default build-bench, Release)
 #   REELPACK_BENCH_WORK    scratch directory for the trees (default /tmp/reelpack-bench); removed
-#   REELPACK_BENCH_REPEAT  timed runs per case (default 7, after one untimed run)
-#   REELPACK_BENCH_SIZES   numbers of other files (default "100 1000 10000 100000")
+#   REELPACK_BENCH_REPEAT  timed rounds per tree (default 7, after one untimed round; create mode,
+#                          whose runs take a few milliseconds, makes three times as many)
+#   REELPACK_BENCH_SIZES   numbers of other files (default "100 10000 100000")
+#   REELPACK_BENCH_CASES   cases of the host names (default "upper lower")
+#   REELPACK_BENCH_NOTE    a sentence for RESULTS.md on what else the machine was doing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${REELPACK_BENCH_BUILD:-$root/build-bench}
 work=${REELPACK_BENCH_WORK:-/tmp/reelpack-bench}
 repeat=${REELPACK_BENCH_REPEAT:-7}
-sizes=${REELPACK_BENCH_SIZES:-"100 1000 10000 100000"}
+sizes=${REELPACK_BENCH_SIZES:-"100 10000 100000"}
+cases=${REELPACK_BENCH_CASES:-"upper lower"}
 results=$root/bench/RESULTS.md
 
-say() { printf '%s\n' "$*" >&2; }
+say() { printf '[%4d s] %s\n' "$SECONDS" "$*" >&2; }
 fail() {
   say "benchmark failed: $*"
   exit 1
@@ -35,238 +45,226 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 say "building in $build"
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DREELPACK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target reelpack reelpack_bench_trees reelpack_bench_measure >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target reelpack reelpack_bench_trees \
+  reelpack_bench_measure reelpack_copy_floor reelpack_verify_floor reelpack_create_floor >/dev/null
 
 reelpack=$build/reelpack
 trees=$build/reelpack_bench_trees
 measure=$build/reelpack_bench_measure
 rm -rf "$work"
 mkdir -p "$work/notes"
-# The program's drives are the trees themselves; what the benchmark writes for itself goes to
-# notes/, outside every drive, so that no run meets a directory the benchmark just changed.
+# What the benchmark writes for itself goes to notes/, outside every drive, so that no run meets a
+# directory the benchmark just changed.
 notes=$work/notes
-table=$notes/table.tsv
-: >"$table"
-drives=()
+samples=$notes/samples.tsv
+calls=$notes/calls.tsv
+load=$notes/load.tsv
+: >"$samples"
+: >"$calls"
+: >"$load"
 
-# As the timed runs start: everything on disk, the file system done with it.
-settle() {
-  sync
-  sleep 0.3
+# The processors' time as /proc/stat counts it since boot: "BUSY TOTAL", in ticks of all of them
+# (user to steal; the guest fields after them are counted in user time already).
+cpu_ticks() { awk '$1 == "cpu" { total = 0; for (i = 2; i <= 9; i++) total += $i; print total - $5 - $6, total; exit }' /proc/stat; }
+# The share of all processors that was busy between two readings of cpu_ticks, in per cent.
+busy_share() {
+  local before=($1) after=($2)
+  awk -v busy=$((after[0] - before[0])) -v total=$((after[1] - before[1])) \
+    'BEGIN { printf "%.0f", (total > 0 ? 100 * busy / total : 0) }'
+}
+load_average() { cut -d' ' -f1 /proc/loadavg; }
+
+# The show's files: their host names, for cp, and their DOS names, for the floor.
+host_names=()
+dos_names=()
+
+# Checks that TARGET holds a copy of every file of the show and nothing else: the same bytes and
+# the source's modification time, to the nanosecond, under the names given after it.
+check_copy() {
+  local source=$1 target=$2 label=$3
+  shift 3
+  local names=("$@")
+  [ "$(find "$target" -mindepth 1 | wc -l)" -eq ${#names[@]} ] || fail "$label left other than ${#names[@]} files in $target"
+  [ "$(cd "$source" && cat -- "${host_names[@]}" | md5sum)" = "$(cd "$target" && cat -- "${names[@]}" | md5sum)" ] ||
+    fail "$label copied other bytes"
+  [ "$(cd "$source" && stat -c '%s %.9Y' -- "${host_names[@]}")" = "$(cd "$target" && stat -c '%s %.9Y' -- "${names[@]}")" ] ||
+    fail "$label copied other sizes or times"
 }
 
-# System calls of one run: "total getdents64 directory-reads". A directory read is one opening
-# of a directory to list it (the program's cache and cp alike open a directory only to list it).
-# The run is made twice, once counting and once listing the opens, each after the same
-# preparation as a timed run, with the drives in `drives` (NAME=VALUE settings).
+# System calls of one run of a command, standing in DIRECTORY with drive C: on TREE, after PREPARE:
+# "TOTAL GETDENTS64 LISTINGS". A listing is one reading of a directory to its end (a getdents64
+# that returns 0). strace follows only getdents64 for them, in the kernel's filter, so that run
+# costs nearly nothing; the total comes from a run under `strace -c -f` that stops at every call,
+# which takes seconds for a run of 200,000 calls, and is left out (as "-") when COUNTING is
+# "listings" rather than "all".
 count_calls() {
-  local prepare=$1
-  shift
-  local settings=()
-  for drive in "${drives[@]}"; do settings+=(-E "$drive"); done
+  local counting=$1 directory=$2 tree=$3 prepare=$4
+  shift 4
+  local total=-
+  if [ "$counting" = all ]; then
+    "$prepare"
+    (cd "$directory" && strace -f -c -o "$notes/strace-count" -E "REELPACK_DRIVE_C=$tree" -- "$@" >/dev/null)
+    total=$(awk '$NF == "total" { print $4 }' "$notes/strace-count")
+  fi
   "$prepare"
-  settle
-  strace -f -c -o "$notes/strace-count" "${settings[@]}" -- "$@" >/dev/null
-  "$prepare"
-  settle
-  strace -f -e trace=openat -e signal=none -o "$notes/strace-opens" "${settings[@]}" -- "$@" >/dev/null
-  local total getdents opens
-  total=$(awk '$NF == "total" { print $4 }' "$notes/strace-count")
-  getdents=$(awk '$NF == "getdents64" { print $4 }' "$notes/strace-count")
-  opens=$(grep -c 'O_DIRECTORY' "$notes/strace-opens" || true)
-  echo "${total:-0} ${getdents:-0} ${opens:-0}"
+  (cd "$directory" && strace -f --seccomp-bpf -e trace=getdents64 -o "$notes/strace-listings" \
+    -E "REELPACK_DRIVE_C=$tree" -- "$@" >/dev/null)
+  local getdents listings
+  getdents=$(grep -c 'getdents64(' "$notes/strace-listings" || true)
+  listings=$(grep -c ' = 0$' "$notes/strace-listings" || true)
+  echo "${total:--} ${getdents:-0} ${listings:-0}"
 }
 
-# What the host alone needs to list a directory once, which no look-up without regard to case
-# can do without.
-listing_ms() { "$measure" --repeat "$repeat" --list "$1" | sed -n 's/^median_ms=//p'; }
-
-# One line of the table: mode, other files, command, wall median, wall fastest, peak KiB,
-# checked names, total calls, getdents64 calls, directory reads, one listing in ms, and the wall
-# median, checked names and fastest wall time of the smaller twin (0 where there is none).
-record() {
-  local fields=("$@")
-  while [ ${#fields[@]} -lt 14 ]; do fields+=(0); done
-  (IFS=$'\t' && echo "${fields[*]}") >>"$table"
-}
-
-# Field NAME of line N of the measure tool's output.
-field() { sed -n "${2}p" <<<"$1" | tr ' ' '\n' | sed -n "s/^$3=//p"; }
-
-# Runs the commands in turns (so that a drift of the machine's speed touches them alike) with the
-# drives in `drives`, standing in the first, and prints the measure tool's lines, one per command.
-timed() {
-  local settings=()
-  for drive in "${drives[@]}"; do settings+=(--env "$drive"); done
-  "$measure" --repeat "${timed_repeat:-$repeat}" --warmup --chdir "${drives[0]#*=}" "${settings[@]}" "$@"
-}
-
-copy_target=
-fresh_copy_target() {
-  rm -rf "$copy_target"
-  mkdir -p "$copy_target"
+nothing() { :; }
+counted_target=
+fresh_counted_target() {
+  rm -rf "$counted_target"
+  mkdir -p "$counted_target"
 }
 new_show=
 no_new_show() { rm -f "$new_show"; }
-nothing() { :; }
 
-# Copies the show once on drive LETTER and checks that every copy equals its source.
-check_copy() {
-  local tree=$1 letter=$2
-  mkdir -p "$tree/check"
-  (cd "$tree" && env "${drives[@]}" "$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\CHECK" >"$notes/out.txt")
-  grep -q 'This slide show was copied:' "$notes/out.txt" || fail "copy mode did not copy the show"
-  while read -r name; do
-    cmp -s "$tree/src/$name" "$tree/check/${name^^}" || fail "copy of $name differs"
-  done <"$tree/files.txt"
-  rm -rf "$tree/check"
-}
-
-# (a) copy mode against cp -p followed by sync -f, both from the show's directory into an empty one:
-# the program has its copies on the disk before it reports them, so its peer is measured the same
-# way. The peer runs under one sh, which costs about a millisecond.
-say "copy mode against cp -p and sync -f"
 peer_copy='for last; do :; done; cp -p "$@" && sync -f "$last"'
 
-tree=$work/alone
-"$trees" copy "$tree" 0
-drives=("REELPACK_DRIVE_C=$tree")
-check_copy "$tree" C
-mapfile -t files <"$tree/files.txt"
-lines=$("$measure" --repeat "$repeat" --warmup --fresh-dir "$tree/d{run}" --chdir "$tree/src" \
-  --env "${drives[0]}" -- "$reelpack" COPYSHOW 'C:\D{run}' --then sh -c "$peer_copy" sh "${files[@]}" '../d{run}/')
-copy_target=$tree/s
-ours=$(cd "$tree/src" && count_calls fresh_copy_target "$reelpack" COPYSHOW 'C:\S')
-theirs=$(cd "$tree/src" && count_calls fresh_copy_target sh -c "$peer_copy" sh "${files[@]}" ../s/)
-listing=$(listing_ms "$tree/src")
-record copy 0 reelpack "$(field "$lines" 1 median_ms)" "$(field "$lines" 1 min_ms)" \
-  "$(field "$lines" 1 peak_rss_kib)" "${#files[@]}" $ours "$listing"
-record copy 0 "cp -p; sync -f" "$(field "$lines" 2 median_ms)" "$(field "$lines" 2 min_ms)" \
-  "$(field "$lines" 2 peak_rss_kib)" "${#files[@]}" $theirs "$listing"
-rm -rf "$tree"
-
-# Each mode over directories of every size, measured in turns; each tree is a drive of its own,
-# C: for the first size, D: for the next and so on, so that every run works one directory below
-# a drive's root, as a user's would.
-letters=(C D E F G H I J)
-grow() {
-  local mode=$1
-  shift
-  local counts=("$@") commands=() options=() index=0
-  drives=()
-  for others in "${counts[@]}"; do
-    local tree=$work/$mode-$others letter=${letters[$index]}
-    index=$((index + 1))
-    say "$mode mode: writing the tree with $others other files"
-    "$trees" "$mode" "$tree" "$others"
-    drives+=("REELPACK_DRIVE_$letter=$tree")
-    [ ${#commands[@]} -gt 0 ] && commands+=(--then)
-    # Copy and create mode also run on the smaller twin of their show or directory, right after
-    # the full one.
-    case $mode in
-      copy)
-        commands+=("$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\D{run}" --then "$reelpack" "$letter:\\SRC\\TENSHOW" "$letter:\\E{run}")
-        options+=(--fresh-dir "$tree/d{run}" --fresh-dir "$tree/e{run}")
-        ;;
-      verify) commands+=("$reelpack" VERIFY "$letter:\\ARCH") ;;
-      create)
-        commands+=("$reelpack" CREATE "$letter:\\ARCH" --then "$reelpack" CREATE "$letter:\\ARCH10")
-        options+=(--remove "$tree/arch/NEWSHOW.SHW" --remove "$tree/arch10/NEWSHOW.SHW")
-        ;;
-    esac
-  done
-  index=0
-  if [ "$mode" = copy ]; then
-    for others in "${counts[@]}"; do
-      check_copy "$work/$mode-$others" "${letters[$index]}"
-      index=$((index + 1))
-    done
-  fi
-  say "$mode mode: timing"
-  local lines
-  # The difference to a smaller twin is a small part of each run: more runs keep it clear of the
-  # noise. A create run takes a few milliseconds and writes next to nothing, so it needs less
-  # waiting before it.
-  local timed_repeat=$repeat
+# One tree: MODE over host names in CASE among OTHERS other files. Checks what each command does,
+# times the rounds, counts the system calls, and appends to the notes.
+bench_tree() {
+  local mode=$1 case=$2 others=$3
+  local tree=$work/$mode-$case-$others
+  say "$mode mode, $case-case names, $others other files"
+  "$trees" "$mode" "$tree" "$others" "$case"
+  local directory floor labels options=() commands=() rounds=$repeat floor_read=
   case $mode in
-    copy) timed_repeat=$((repeat * 2)) ;;
+    copy)
+      directory=$tree/src
+      mapfile -t host_names <"$tree/files.txt"
+      dos_names=("${host_names[@]^^}")
+      floor=("$build/reelpack_copy_floor" . '../d{run}' "${dos_names[@]}")
+      commands=("${floor[@]}" --then "$reelpack" COPYSHOW 'C:\D{run}' --then sh -c "$peer_copy" sh "${host_names[@]}" '../d{run}/')
+      labels=(floor reelpack cp)
+      options=(--fresh-dir "$tree/d{run}" --settle-ms 100)
+      # Each command once into a directory of its own, and every copy checked.
+      mkdir -p "$tree/dfloor" "$tree/dreel" "$tree/dcp"
+      (cd "$directory" && "$build/reelpack_copy_floor" . ../dfloor "${dos_names[@]}" >"$notes/out.txt") ||
+        fail "the copy floor failed"
+      (cd "$directory" && REELPACK_DRIVE_C=$tree "$reelpack" COPYSHOW 'C:\DREEL' >"$notes/out.txt")
+      grep -q '^This slide show was copied:' "$notes/out.txt" || fail "copy mode did not copy the show"
+      (cd "$directory" && sh -c "$peer_copy" sh "${host_names[@]}" ../dcp/) || fail "cp -p failed"
+      check_copy "$directory" "$tree/dfloor" "the copy floor" "${dos_names[@]}"
+      check_copy "$directory" "$tree/dreel" "copy mode" "${dos_names[@]}"
+      check_copy "$directory" "$tree/dcp" "cp -p" "${host_names[@]}"
+      rm -rf "$tree/dfloor" "$tree/dreel" "$tree/dcp"
+      ;;
+    verify)
+      directory=$tree/arch
+      floor=("$build/reelpack_verify_floor" .)
+      commands=("${floor[@]}" --then "$reelpack" VERIFY 'C:\ARCH' --then "${floor[@]}")
+      labels=(floor reelpack floor)
+      options=(--settle-ms 50)
+      (cd "$directory" && REELPACK_DRIVE_C=$tree "$reelpack" VERIFY 'C:\ARCH' >"$notes/out.txt")
+      grep -q '^This directory is complete.' "$notes/out.txt" || fail "verify mode found $tree incomplete"
+      (cd "$directory" && "${floor[@]}" >"$notes/out.txt") || fail "the verify floor failed"
+      # 1,000 shows and the 90 charts they name.
+      grep -q '^read=1090 ' "$notes/out.txt" || fail "the verify floor read $(cat "$notes/out.txt")"
+      floor_read=1090
+      ;;
     create)
-      timed_repeat=$((repeat * 5))
-      options+=(--settle-ms 50)
+      directory=$tree/arch
+      floor=("$build/reelpack_create_floor" .)
+      commands=("${floor[@]}" --then "$reelpack" CREATE 'C:\ARCH' --then "${floor[@]}")
+      labels=(floor reelpack floor)
+      options=(--remove "$directory/NEWSHOW.SHW" --settle-ms 50)
+      rounds=$((repeat * 3))
+      (cd "$directory" && REELPACK_DRIVE_C=$tree "$reelpack" CREATE 'C:\ARCH' >"$notes/out.txt")
+      grep -q 'NEWSHOW.SHW created.' "$notes/out.txt" || fail "create mode did not create its show in $tree"
+      rm -f "$directory/NEWSHOW.SHW"
+      (cd "$directory" && "${floor[@]}" >"$notes/out.txt") || fail "the create floor failed"
+      grep -q '^read=90 .* wrote=8192$' "$notes/out.txt" || fail "the create floor did $(cat "$notes/out.txt")"
+      [ "$(stat -c %s "$directory/NEWSHOW.SHW")" -eq 8192 ] || fail "the create floor wrote no 8 KiB show"
+      floor_read=90
+      rm -f "$directory/NEWSHOW.SHW"
       ;;
   esac
-  lines=$(timed "${options[@]}" --output "$notes/out.txt" -- "${commands[@]}")
-  index=0
-  local line=0 pair=1
-  [ "$mode" = verify ] && pair=0
-  for others in "${counts[@]}"; do
-    local tree=$work/$mode-$others letter=${letters[$index]} names calls listing small_names=0
-    index=$((index + 1))
-    line=$((line + 1))
-    local full_line=$line small_line=
-    if [ $pair = 1 ]; then
-      line=$((line + 1))
-      small_line=$line
-    fi
-    case $mode in
-      copy)
-        names=$(wc -l <"$tree/files.txt")
-        mkdir -p "$tree/check"
-        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" "$letter:\\SRC\\TENSHOW" "$letter:\\CHECK" /S >"$notes/out.txt")
-        small_names=$(grep -c '^Copying ' "$notes/out.txt")
-        rm -rf "$tree/check"
-        copy_target=$tree/s
-        calls=$(cd "${drives[0]#*=}" && count_calls fresh_copy_target "$reelpack" "$letter:\\SRC\\COPYSHOW" "$letter:\\S")
-        listing=$(listing_ms "$tree/src")
-        ;;
-      verify)
-        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" VERIFY "$letter:\\ARCH" /S >"$notes/out.txt")
-        grep -q 'This directory is complete.' "$notes/out.txt" || fail "verify mode found $tree incomplete"
-        # Every name verify mode checks is one "Verifying" line under /s.
-        names=$(grep -c '^Verifying ' "$notes/out.txt")
-        calls=$(cd "${drives[0]#*=}" && count_calls nothing "$reelpack" VERIFY "$letter:\\ARCH")
-        listing=$(listing_ms "$tree/arch")
-        ;;
-      create)
-        rm -f "$tree/arch/NEWSHOW.SHW"
-        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" CREATE "$letter:\\ARCH" /S >"$notes/out.txt")
-        grep -q 'NEWSHOW.SHW created.' "$notes/out.txt" || fail "create mode did not create its show in $tree"
-        # Every chart create mode reads is one line of its /s listing.
-        names=$(grep -c '^  CHT' "$notes/out.txt")
-        rm -f "$tree/arch10/NEWSHOW.SHW"
-        (cd "${drives[0]#*=}" && env "${drives[@]}" "$reelpack" CREATE "$letter:\\ARCH10" /S >"$notes/out.txt")
-        small_names=$(grep -c '^  CHT' "$notes/out.txt")
-        rm -f "$tree/arch10/NEWSHOW.SHW"
-        new_show=$tree/arch/NEWSHOW.SHW
-        calls=$(cd "${drives[0]#*=}" && count_calls no_new_show "$reelpack" CREATE "$letter:\\ARCH")
-        listing=$(listing_ms "$tree/arch")
-        ;;
-    esac
-    local small_median=0 small_fastest=0
-    if [ -n "$small_line" ]; then
-      small_median=$(field "$lines" "$small_line" median_ms)
-      small_fastest=$(field "$lines" "$small_line" min_ms)
-    fi
-    record "$mode" "$others" reelpack "$(field "$lines" "$full_line" median_ms)" "$(field "$lines" "$full_line" min_ms)" \
-      "$(field "$lines" "$full_line" peak_rss_kib)" "$names" $calls "$listing" "$small_median" "$small_names" "$small_fastest"
-  done
-  for others in "${counts[@]}"; do rm -rf "${work:?}/$mode-$others"; done
+
+  local before after
+  before=$(cpu_ticks)
+  say "  timing $rounds rounds"
+  "$measure" --repeat "$rounds" --warmup --chdir "$directory" --env "REELPACK_DRIVE_C=$tree" \
+    --output "$notes/out.txt" --samples "$notes/rounds.tsv" "${options[@]}" -- "${commands[@]}" >/dev/null
+  after=$(cpu_ticks)
+  printf '%s\t%s\t%s\t%s\t%s\n' "$mode" "$case" "$others" "$(busy_share "$before" "$after")" "$(load_average)" >>"$load"
+  awk -F'\t' -v OFS='\t' -v mode="$mode" -v case="$case" -v others="$others" -v labels="${labels[*]}" \
+    'BEGIN { split(labels, label, " ") } { print mode, case, others, $1, label[$2], $3, $4 }' \
+    "$notes/rounds.tsv" >>"$samples"
+
+  say "  counting system calls"
+  # System calls of ReelPack and of each peer. Files: for copy mode the files each copied, for
+  # the others the files the floor read.
+  local counted files
+  case $mode in
+    copy)
+      counted_target=$tree/s
+      for label in floor reelpack cp; do
+        case $label in
+          floor) counted=$(count_calls all "$directory" "$tree" fresh_counted_target "$build/reelpack_copy_floor" . ../s "${dos_names[@]}") ;;
+          reelpack) counted=$(count_calls all "$directory" "$tree" fresh_counted_target "$reelpack" COPYSHOW 'C:\S') ;;
+          cp) counted=$(count_calls all "$directory" "$tree" fresh_counted_target sh -c "$peer_copy" sh "${host_names[@]}" ../s/) ;;
+        esac
+        files=$(find "$counted_target" -mindepth 1 | wc -l)
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$mode" "$case" "$others" "$label" "${counted// /$'\t'}" "$files" >>"$calls"
+      done
+      rm -rf "$counted_target"
+      ;;
+    verify | create)
+      local prepare=nothing
+      new_show=$directory/NEWSHOW.SHW
+      [ "$mode" = create ] && prepare=no_new_show
+      files=$floor_read
+      counted=$(count_calls all "$directory" "$tree" "$prepare" "${floor[@]}")
+      printf '%s\t%s\t%s\tfloor\t%s\t%s\n' "$mode" "$case" "$others" "${counted// /$'\t'}" "$files" >>"$calls"
+      # Verify mode's 60,030 look-ups are counted in full on the smallest trees only: under strace
+      # a run takes many seconds, and the listings, counted on every tree, show what the other
+      # files add.
+      local counting=all
+      [ "$mode" = verify ] && [ "$others" != "${size_list[0]}" ] && counting=listings
+      counted=$(count_calls "$counting" "$directory" "$tree" "$prepare" "$reelpack" "${mode^^}" 'C:\ARCH')
+      printf '%s\t%s\t%s\treelpack\t%s\t%s\n' "$mode" "$case" "$others" "${counted// /$'\t'}" "$files" >>"$calls"
+      "$prepare"
+      ;;
+  esac
+  rm -rf "$tree"
 }
 
 started=$(date +%s)
-# (b) verify mode on 1,000 shows, (c) create mode among 20,000 other files, (d) every mode at
-# every size.
-read -r -a growth <<<"$sizes"
-grow copy "${growth[@]}"
-grow verify 0 "${growth[@]}"
-grow create 20000 "${growth[@]}"
+ticks_before=$(cpu_ticks)
+load_before=$(load_average)
+read -r -a size_list <<<"$sizes"
+read -r -a case_list <<<"$cases"
+for mode in copy verify create; do
+  for others in "${size_list[@]}"; do
+    for case in "${case_list[@]}"; do bench_tree "$mode" "$case" "$others"; done
+  done
+done
 elapsed=$(($(date +%s) - started))
 
-cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
-filesystem=$(stat -f -c %T "$work" 2>/dev/null || echo unknown)
-memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null || true)
-bash "$root/bench/report.sh" "$table" "$(nproc)" "${cpu:-unknown}" "$filesystem" "$(uname -sr)" "${memory:-unknown}" \
-  "$repeat" "$elapsed" >"$results"
+{
+  echo "program=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)"
+  echo "nproc=$(nproc)"
+  echo "cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)"
+  echo "memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null || echo unknown)"
+  echo "kernel=$(uname -sr)"
+  filesystem=$(findmnt -n -o FSTYPE --target "$work" 2>/dev/null || stat -f -c %T "$work")
+  # Online discard makes every freed block cost a command to the disk, which shows in removals.
+  findmnt -n -o OPTIONS --target "$work" 2>/dev/null | grep -qw discard && filesystem="$filesystem, mounted with discard"
+  echo "filesystem=$filesystem"
+  echo "repeat=$repeat"
+  echo "seconds=$elapsed"
+  echo "busy=$(busy_share "$ticks_before" "$(cpu_ticks)")"
+  echo "load_before=$load_before"
+  echo "load_after=$(load_average)"
+  echo "note=${REELPACK_BENCH_NOTE:-}"
+} >"$notes/machine.txt"
+bash "$root/bench/report.sh" "$notes" >"$results"
 rm -rf "$work"
 say "wrote $results"
 cat "$results"
