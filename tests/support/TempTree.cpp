@@ -83,7 +83,8 @@ TreeSnapshot SnapshotTree(const fs::path& root)
         EntryState state;
         if (!DescribeEntry(it->path(), state)) continue;
         // Lexically: fs::relative resolves links, and a looping link would make it throw.
-        snapshot[it->path().lexically_relative(root).string()] = std::move(state);
+        // Keyed by the generic form (/ between names), as the tests name entries on every host.
+        snapshot[it->path().lexically_relative(root).generic_string()] = std::move(state);
     }
     return snapshot;
 }

@@ -44,12 +44,12 @@ void ForgetTemporaryFile(std::size_t slot)
     if (slot < registry.paths.size()) registry.paths[slot].reset();
 }
 
-unsigned long CommitTemporaryFile(std::size_t slot, const std::wstring& name)
+unsigned long CommitTemporaryFile(std::size_t slot, const std::wstring& from, const std::wstring& name)
 {
     Registry& registry = TheRegistry();
     const std::lock_guard held(registry.lock);
     if (slot >= registry.paths.size() || !registry.paths[slot]) return ERROR_INVALID_HANDLE;
-    if (!MoveFileExW(registry.paths[slot]->c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return GetLastError();
+    if (!MoveFileExW(from.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return GetLastError();
     registry.paths[slot].reset();
     return ERROR_SUCCESS;
 }

@@ -18,11 +18,12 @@ namespace reelpack::windows {
 std::optional<std::size_t> RememberTemporaryFile(const std::wstring& path);
 void ForgetTemporaryFile(std::size_t slot);
 
-// Moves the temporary file of `slot` over `name`, replacing what stood there, and forgets it; the
-// host's error when the move failed (the file is then still remembered). The list is held
+// Moves the temporary file of `slot`, which now stands at `from`, over `name`, replacing what
+// stood there, and forgets it; the host's error when the move failed (the file is then still
+// remembered). The list is held
 // meanwhile, so that a run cut off then neither removes a file already committed nor leaves one
 // half done.
-unsigned long CommitTemporaryFile(std::size_t slot, const std::wstring& name);
+unsigned long CommitTemporaryFile(std::size_t slot, const std::wstring& from, const std::wstring& name);
 
 // Removes every file still remembered and ends the process with `exitCode`; never returns.
 [[noreturn]] void RemoveTemporaryFilesAndEnd(unsigned exitCode);

@@ -145,29 +145,42 @@ DosStatus StartReplacement(DiskState& disk, OpenFile& file)
     return DosOk;
 }
 
-DosStatus FinishWrittenFile(DiskState& disk, OpenFile& file, CloseAction action, DWORD closeError)
+void FollowMovedDirectory(OpenFile& file)
+{
+    if (file.writeTarget != WriteTarget::Replacement || !file.handle.IsOpen()) return;
+    const std::optional<std::wstring> now = FinalPathOf(file.handle.Get());
+    const std::size_t separator = now ? now->rfind(L'\\') : std::wstring::npos;
+    if (separator == std::wstring::npos) return;
+    file.temporaryPath = *now;
+    file.directoryPath = now->substr(0, separator);
+}
+
+DosStatus FinishWrittenFile(DiskState& disk, OpenFile& file, CloseAction action)
 {
     DosStatus status = DosOk;
     const std::wstring name = JoinPath(file.directoryPath, file.hostName);
     if (file.writeTarget == WriteTarget::Replacement) {
-        if (action == CloseAction::Abandon || closeError != ERROR_SUCCESS) {
+        if (action == CloseAction::Abandon) {
             RemoveTemporary(file);
-        } else {
-            const DWORD moved = CommitTemporaryFile(*file.temporarySlot, name);
-            ++disk.generation;
-            if (moved != ERROR_SUCCESS) {
-                status = StatusForHostError(moved, HostActivity::Writing);
-                RemoveTemporary(file);
-            } else {
-                file.temporarySlot.reset();
-                file.temporaryPath.clear();
-                NoteFileWritten(disk, name);
-            }
+            return DosOk;
         }
+        // Moved while its handle is still open, so that a move that fails can remove the very file
+        // it was given, wherever a path to it now leads.
+        const DWORD moved = CommitTemporaryFile(*file.temporarySlot, file.temporaryPath, name);
+        ++disk.generation;
+        if (moved != ERROR_SUCCESS) {
+            RemoveTemporary(file);
+            return StatusForHostError(moved, HostActivity::Writing);
+        }
+        file.temporarySlot.reset();
+        file.temporaryPath.clear();
+        NoteFileWritten(disk, name);
     } else if (file.writeTarget == WriteTarget::InPlace) {
         NoteFileWritten(disk, name);
     }
-    if (closeError != ERROR_SUCCESS && status == DosOk) status = StatusForHostError(closeError, HostActivity::Writing);
+    // The handle is gone after this whatever the host answers.
+    const DWORD closeError = file.handle.Close();
+    if (closeError != ERROR_SUCCESS) status = StatusForHostError(closeError, HostActivity::Writing);
     return status;
 }
 

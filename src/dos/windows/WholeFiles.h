@@ -35,10 +35,14 @@ bool MayWriteInPlace(DWORD hostError, const BY_HANDLE_FILE_INFORMATION& existing
 // copied into a temporary file, and the handle goes on there from the same position.
 DosStatus StartReplacement(DiskState& disk, OpenFile& file);
 
-// The end of a handle that can write, after its handle was closed with `closeError` (0 when it
-// closed cleanly): a replacement is committed, or abandoned when `action` says so or the close
-// failed.
-DosStatus FinishWrittenFile(DiskState& disk, OpenFile& file, CloseAction action, DWORD closeError);
+// Where the temporary file of a replacement stands now, taken from its handle before it is
+// closed: a directory that another program moved while the run held it is followed where it
+// went, and the file is committed there.
+void FollowMovedDirectory(OpenFile& file);
+
+// The end of a handle that can write: a replacement is committed, or abandoned when `action` says
+// so; the handle is closed either way.
+DosStatus FinishWrittenFile(DiskState& disk, OpenFile& file, CloseAction action);
 
 // Removes a replacement that will never be committed, and closes its handle.
 void AbandonWrittenFile(OpenFile& file);

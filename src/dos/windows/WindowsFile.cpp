@@ -133,9 +133,12 @@ DosStatus WindowsFile::SetTime(const FileTime& time)
 
 DosStatus WindowsFile::Close(CloseAction action)
 {
+    if (file_.canWrite) {
+        if (action == CloseAction::Commit) FollowMovedDirectory(file_);
+        return FinishWrittenFile(disk_, file_, action);
+    }
     // The handle is gone after this whatever the host answers.
     const DWORD closeError = file_.handle.Close();
-    if (file_.canWrite) return FinishWrittenFile(disk_, file_, action, closeError);
     return closeError == ERROR_SUCCESS ? DosOk : StatusForHostError(closeError, HostActivity::Other);
 }
 
