@@ -11,15 +11,11 @@
 # named; where it has no reelpack, a Release build without tests is made in build-windows-host/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fail() { echo "windows-check: $*" >&2 && exit 1; }
+step() { echo "== windows-check: $*"; }
 source_dir=$(pwd)
 build_dir="$source_dir/build-windows"
 jobs=$(nproc 2>/dev/null || echo 2)
-
-fail() {
-  echo "windows-check: $*" >&2
-  exit 1
-}
-step() { echo "== windows-check: $*"; }
 
 source scripts/needs.sh
 need_command cmake cmake
@@ -82,7 +78,7 @@ manual=$(unzip -p "$zip" reelpack.txt)
 grep -q 'REELPACK_DRIVE_A' <<<"$manual" || fail "the zip's manual is not the manual"
 
 step "the same output as the Linux build on the sample shows"
-linux_build=${1:-$source_dir/build}
+linux_build=$(cd "${1:-build}" 2>/dev/null && pwd || true)
 if [ ! -x "$linux_build/reelpack" ] || [ ! -d "$linux_build/samples/ARCHIVE" ]; then
   linux_build="$source_dir/build-windows-host"
   cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREELPACK_TESTS=OFF >/dev/null

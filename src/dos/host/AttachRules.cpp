@@ -4,6 +4,13 @@
 
 namespace reelpack {
 
+bool CurrentDirectoryKnown(const HostConfig& config, std::string& error)
+{
+    if (!config.hostCurrentDirectory.empty()) return true;
+    error = "the host's current directory is not known";
+    return false;
+}
+
 bool KeepDeepestRoot(std::optional<RootHolding>& deepest, const RootHolding& candidate)
 {
     if (deepest && candidate.rootLength <= deepest->rootLength) return false;

@@ -9,11 +9,31 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dos/Dos.h"
 #include "dos/Paths.h"
 
 namespace reelpack {
+
+// False with the set-up error when the host could not tell its current directory.
+bool CurrentDirectoryKnown(const HostConfig& config, std::string& error);
+
+// The components of a host path below a root, in order; doubled separators name none.
+template <typename Char>
+std::vector<std::basic_string<Char>> PathComponents(std::basic_string_view<Char> relative, Char separator)
+{
+    std::vector<std::basic_string<Char>> components;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find(separator, start);
+        if (end == std::basic_string_view<Char>::npos) end = relative.size();
+        if (end > start) components.emplace_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return components;
+}
 
 // A drive whose root holds the host's current directory.
 struct RootHolding {

@@ -10,18 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dos/host/WriteTarget.h"
 #include "dos/windows/HostHandle.h"
 #include "dos/windows/HostListing.h"
 
 namespace reelpack::windows {
-
-// How the data written through a handle reaches the file's name.
-enum class WriteTarget : std::uint8_t {
-    None,            // the handle cannot write
-    ReplaceOnWrite,  // an existing file opened for writing: its first write starts a replacement
-    Replacement,     // a temporary file that the close moves over the name
-    InPlace,         // the file itself, where the directory refuses a temporary name
-};
 
 // One open file of the disk.
 struct OpenFile {

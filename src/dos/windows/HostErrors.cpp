@@ -4,15 +4,11 @@ namespace reelpack::windows {
 
 namespace {
 
-std::uint8_t DeviceFaultCode(HostActivity activity)
-{
-    switch (activity) {
-    case HostActivity::Reading: return CriticalReadFault;
-    case HostActivity::Writing: return CriticalWriteFault;
-    case HostActivity::Other: break;
-    }
-    return CriticalGeneralFailure;
-}
+// A device fault is DOS's read fault while reading, its write fault while writing, and its
+// general failure otherwise; indexed by HostActivity.
+constexpr std::uint8_t deviceFaultCodes[] = {CriticalReadFault, CriticalWriteFault, CriticalGeneralFailure};
+
+std::uint8_t DeviceFaultCode(HostActivity activity) { return deviceFaultCodes[static_cast<std::size_t>(activity)]; }
 
 }  // namespace
 

@@ -293,6 +293,18 @@ DosStatus WindowsDisk::OpenForWriting(const Named& named, WriteOpening opening, 
     return DosOk;
 }
 
+DosStatus WindowsDisk::StartWritingHandle(const Named& named, WriteOpening opening, std::unique_ptr<DiskFile>& file)
+{
+    OpenFile open;
+    const DosStatus status = OpenForWriting(named, opening, open);
+    if (status != DosOk) {
+        AbandonWrittenFile(open);
+        return status;
+    }
+    file = std::make_unique<WindowsFile>(state_, std::move(open));
+    return DosOk;
+}
+
 DosStatus WindowsDisk::Open(const DirectoryNames& directory, const FcbName& name, FileAccess access,
                             std::unique_ptr<DiskFile>& file)
 {
@@ -300,17 +312,9 @@ DosStatus WindowsDisk::Open(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.entry) return DosErrorFileNotFound;
+    // Read access serves a write-only handle too: its first write copies the whole file.
+    if (access != FileAccess::Read) return StartWritingHandle(named, WriteOpening::Update, file);
     OpenFile open;
-    if (access != FileAccess::Read) {
-        // Read access serves a write-only handle too: its first write copies the whole file.
-        status = OpenForWriting(named, WriteOpening::Update, open);
-        if (status != DosOk) {
-            AbandonWrittenFile(open);
-            return status;
-        }
-        file = std::make_unique<WindowsFile>(state_, std::move(open));
-        return DosOk;
-    }
     // Links and junctions are followed for reading. Only a plain file is opened: a directory
     // cannot be opened this way, and anything that is no disk file is refused after the open.
     open.handle = OpenHost(named.hostPath, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN);
@@ -328,17 +332,10 @@ DosStatus WindowsDisk::Open(const DirectoryNames& directory, const FcbName& name
 DosStatus WindowsDisk::Create(const DirectoryNames& directory, const FcbName& name, std::unique_ptr<DiskFile>& file)
 {
     Named named;
-    DosStatus status = LookUp(directory, name, named);
+    const DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
-    OpenFile open;
     // A new file takes its upper-case DOS name; an existing one keeps the host's name for it.
-    status = OpenForWriting(named, WriteOpening::Create, open);
-    if (status != DosOk) {
-        AbandonWrittenFile(open);
-        return status;
-    }
-    file = std::make_unique<WindowsFile>(state_, std::move(open));
-    return DosOk;
+    return StartWritingHandle(named, WriteOpening::Create, file);
 }
 
 DosStatus WindowsDisk::Delete(const DirectoryNames& directory, const FcbName& name)

@@ -54,6 +54,8 @@ private:
 
     enum class WriteOpening : std::uint8_t { Update, Create };
     DosStatus OpenForWriting(const Named& named, WriteOpening opening, OpenFile& file);
+    // A handle that writes, for `file`, or the status that refused it (nothing is left behind).
+    DosStatus StartWritingHandle(const Named& named, WriteOpening opening, std::unique_ptr<DiskFile>& file);
 
     const std::vector<HostEntry>* SearchEntries(const std::wstring& directory, DosStatus& status);
 

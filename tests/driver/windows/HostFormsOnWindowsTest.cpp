@@ -19,22 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Bytes ShowOf(const std::vector<std::string>& slideNames)
-{
-    ShowSpec show;
-    show.description = "Quarter";
-    for (const std::string& name : slideNames) show.slides.push_back({PaddedName(name), 0, 0, "", 0});
-    return ShowBytes(show);
-}
-
-Bytes ChartTitled(const std::string& title)
-{
-    ChartSpec chart;
-    chart.title = title;
-    chart.chartType = 1;
-    return ChartBytes(chart);
-}
-
 // True when every LF of `text` ends a CR LF, and no CR stands twice.
 bool EndsEveryLineInCrLf(const std::string& text)
 {
@@ -49,8 +33,15 @@ class HostFormsOnWindows : public ::testing::Test {
 protected:
     HostFormsOnWindows()
     {
-        tree.Write("my shows/quarter.shw", ShowOf({"SALES.CHT", "LOGO.PIC"}));
-        tree.Write("my shows/sales.cht", ChartTitled("Sales by region"));
+        // The show quarter.shw (a lower-case host name) with a chart and a picture, as in the
+        // POSIX host forms' tests.
+        ShowSpec show;
+        show.slides = {{PaddedName("SALES.CHT"), 0, 0, "", 0}, {PaddedName("LOGO.PIC"), 0, 0, "", 0}};
+        ChartSpec chart;
+        chart.title = "Sales by region";
+        chart.chartType = 1;
+        tree.Write("my shows/quarter.shw", ShowBytes(show));
+        tree.Write("my shows/sales.cht", ChartBytes(chart));
         tree.Write("my shows/logo.pic", "picture");
         tree.Dir("usb stick");
     }

@@ -51,28 +51,12 @@ std::optional<std::string> PathBelow(const std::string& root, const std::string&
     return std::nullopt;
 }
 
-std::vector<std::string> HostComponents(const std::string& relative)
-{
-    std::vector<std::string> components;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (end > start) components.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return components;
-}
-
 }  // namespace
 
 bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error)
 {
     DosState& state = *dos.state;
-    if (config.hostCurrentDirectory.empty()) {
-        error = "the host's current directory is not known";
-        return false;
-    }
+    if (!CurrentDirectoryKnown(config, error)) return false;
     const std::string given = CleanAbsolute(config.hostCurrentDirectory, "/");
     const std::string hostCurrent = Canonical(given).value_or(given);
 
@@ -100,7 +84,7 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
 
     // On this host a name's bytes are the host name's own.
     std::vector<HostComponent> components;
-    for (const std::string& component : HostComponents(below)) components.push_back({component, component});
+    for (const std::string& component : PathComponents<char>(below, '/')) components.push_back({component, component});
     DirectoryLocation start;
     if (!DosFormOfCurrentDirectory(startRoot->drive, components, hostCurrent, start, error)) return false;
 

@@ -34,15 +34,8 @@ std::optional<std::wstring> FinalDirectoryPath(const std::wstring& path)
 std::vector<HostComponent> ComponentsOf(const std::wstring& relative)
 {
     std::vector<HostComponent> components;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find(L'\\', start);
-        if (end == std::wstring::npos) end = relative.size();
-        if (end > start) {
-            const std::wstring_view component(relative.data() + start, end - start);
-            components.push_back({Utf8FromWide(component), DosBytesOf(component)});
-        }
-        start = end + 1;
+    for (const std::wstring& component : PathComponents<wchar_t>(relative, L'\\')) {
+        components.push_back({Utf8FromWide(component), DosBytesOf(component)});
     }
     return components;
 }
@@ -52,10 +45,7 @@ std::vector<HostComponent> ComponentsOf(const std::wstring& relative)
 bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error)
 {
     DosState& state = *dos.state;
-    if (config.hostCurrentDirectory.empty()) {
-        error = "the host's current directory is not known";
-        return false;
-    }
+    if (!CurrentDirectoryKnown(config, error)) return false;
     const std::wstring given = LongPathOf(config.hostCurrentDirectory);
     const std::wstring hostCurrent = FinalDirectoryPath(given).value_or(given);
     const std::string shownCurrent = ShownPath(hostCurrent);
