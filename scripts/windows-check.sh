@@ -114,7 +114,7 @@ compare() {
   echo "exit $status" >>"$compare_dir/linux/out"
   status=0
   (cd "$compare_dir/windows/samples" &&
-    REELPACK_DRIVE_A="$(winepath -w "$compare_dir/windows/usb" 2>/dev/null)" "$wine" "$exe" "$@" </dev/null \
+    REELPACK_DRIVE_A="$("$wine" winepath -w "$compare_dir/windows/usb" 2>/dev/null | tr -d '\r')" "$wine" "$exe" "$@" </dev/null \
       >../out 2>../err) || status=$?
   echo "exit $status" >>"$compare_dir/windows/out"
   if [ "$form" = host ]; then
