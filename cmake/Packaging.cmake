@@ -7,6 +7,12 @@
 #                                                share/reelpack/samples/ARCHIVE/...
 #   cpack --config build/CPackConfig.cmake -G DEB    reelpack_<version>_<arch>.deb
 
+# The Windows build has a release of its own: a zip (cmake/PackagingWindows.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 # The version is written out in the manual page and the changelog, so that each reads right in the

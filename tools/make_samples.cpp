@@ -126,12 +126,12 @@ int WriteSamples(const fs::path& output)
     std::error_code error;
     fs::remove_all(archive, error);
     if (error) {
-        std::fprintf(stderr, "reelpack_make_samples: cannot remove %s: %s\n", archive.c_str(), error.message().c_str());
+        std::fprintf(stderr, "reelpack_make_samples: cannot remove %s: %s\n", archive.string().c_str(), error.message().c_str());
         return 1;
     }
     fs::create_directories(archive, error);
     if (error) {
-        std::fprintf(stderr, "reelpack_make_samples: cannot create %s: %s\n", archive.c_str(), error.message().c_str());
+        std::fprintf(stderr, "reelpack_make_samples: cannot create %s: %s\n", archive.string().c_str(), error.message().c_str());
         return 1;
     }
     for (const SampleFile& file : ArchiveFiles()) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dos/DosTestSupport.h"
+#include "support/HostCalls.h"
 
 namespace reelpack::testing {
 namespace {
@@ -229,9 +230,9 @@ TEST_F(AttachTest, SetUpErrorsAreOneLine)
 TEST_F(AttachTest, TheEnvironmentMapsDrivesAndCDefaultsToTheCurrentDirectory)
 {
     const char* variables[] = {"REELPACK_DRIVE_A", "REELPACK_DRIVE_C", "REELPACK_DRIVE_Z"};
-    for (const char* name : variables) unsetenv(name);
-    setenv("REELPACK_DRIVE_A", tree.Dir("floppy").c_str(), 1);
-    setenv("REELPACK_DRIVE_Z", "", 1);
+    for (const char* name : variables) RemoveFromEnvironment(name);
+    PutEnvironment("REELPACK_DRIVE_A", tree.Dir("floppy").string());
+    PutEnvironment("REELPACK_DRIVE_Z", "");
     HostConfig config = HostConfig::FromEnvironment();
     EXPECT_EQ(config.driveRoots[0], tree.Path("floppy").string());
     EXPECT_EQ(config.driveRoots[2], fs::current_path().string());
@@ -239,10 +240,10 @@ TEST_F(AttachTest, TheEnvironmentMapsDrivesAndCDefaultsToTheCurrentDirectory)
     EXPECT_FALSE(config.driveRoots[25]);
     EXPECT_FALSE(config.driveRoots[1]);
 
-    setenv("REELPACK_DRIVE_C", tree.Dir("c").c_str(), 1);
+    PutEnvironment("REELPACK_DRIVE_C", tree.Dir("c").string());
     config = HostConfig::FromEnvironment();
     EXPECT_EQ(config.driveRoots[2], tree.Path("c").string());
-    for (const char* name : variables) unsetenv(name);
+    for (const char* name : variables) RemoveFromEnvironment(name);
 }
 
 TEST_F(AttachTest, BeforeAttachingNothingIsADrive)

@@ -174,7 +174,7 @@ protected:
 // Fills the file system holding `directory` to the last byte.
 void FillUp(const fs::path& directory)
 {
-    std::FILE* filler = std::fopen((directory / "FILLER.DAT").c_str(), "wb");
+    std::FILE* filler = std::fopen((directory / "FILLER.DAT").string().c_str(), "wb");
     ASSERT_NE(filler, nullptr);
     const Bytes block(4096, 0xEE);
     while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {

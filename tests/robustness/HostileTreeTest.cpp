@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RobustTree.h"
+#include "support/HostCalls.h"
 
 namespace reelpack::testing {
 namespace {
@@ -52,7 +50,7 @@ protected:
     }
 
     void Link(const fs::path& link, const fs::path& target) { fs::create_symlink(target, link); }
-    void Fifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
+    void Fifo(const fs::path& path) { ASSERT_TRUE(MakeFifo(path)); }
 
     // Lets a run as nobody reach the tree, write into the destination and open the sources for
     // reading and writing, as their owner could.
@@ -258,7 +256,7 @@ TEST_F(HostileTree, DirectoriesAndFifosInPlaceOfPackageFilesAreRefusedWithoutBlo
 
 TEST_F(HostileTree, FilesTheUserMayNotReadAreReportedAndSkipped)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to another user";
     WriteArchiveFile(source / "Q1.SHW", ShowWith({Slide("ONE.PIC"), Slide("MAP.CHT", 4), Slide("TWO.PIC")}));
     WriteArchiveFile(source / "Q2.SHW", ShowWith({Slide("TWO.PIC")}));
     WriteArchiveFile(source / "ONE.PIC", PatternBytes(100, 1));
@@ -286,7 +284,7 @@ TEST_F(HostileTree, FilesTheUserMayNotReadAreReportedAndSkipped)
 
 TEST_F(HostileTree, DirectoriesTheUserMayNotSearchOrListAreReported)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to another user";
     WriteArchiveFile(source / "Q1.SHW", ShowWith({Slide("ONE.PIC")}));
     WriteArchiveFile(source / "ONE.PIC", PatternBytes(100, 1));
     WriteArchiveFile(out / "C1.CHT", ChartWith("A chart", 1));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/host/WriteTarget.h"
 #include "dos/posix/Descriptor.h"
 #include "dos/posix/DirectoryCache.h"
 #include "dos/posix/KnownDirectories.h"
@@ -38,14 +39,6 @@ struct HeldWrites {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t length = 0;
     std::size_t lastCount = 0;
-};
-
-// How the data written through a handle reaches the file's name.
-enum class WriteTarget : std::uint8_t {
-    None,             // the handle cannot write
-    ReplaceOnWrite,   // an existing file opened for writing: its first write starts a replacement
-    Replacement,      // a temporary file that the close renames over the name
-    InPlace,          // the file itself, where the directory refuses a temporary name
 };
 
 // One open file of the disk.

@@ -28,11 +28,6 @@ std::array<Slot, slotCount> slots;
 
 }  // namespace
 
-std::string TemporaryNameFor(long processId, std::size_t sequence)
-{
-    return ".reelpack-" + std::to_string(processId) + "-" + std::to_string(sequence) + ".tmp";
-}
-
 std::optional<std::size_t> RememberTemporaryFile(int directory, std::string_view name)
 {
     if (directory < 0 || name.size() > longestName) return std::nullopt;

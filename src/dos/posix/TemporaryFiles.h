@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace reelpack::posix {
+#include "dos/host/TemporaryNames.h"
 
-// A name no DOS search can see (it begins with a dot, which no 8.3 name does), unique to this
-// process: its id and a number that grows with each file.
-std::string TemporaryNameFor(long processId, std::size_t sequence);
+namespace reelpack::posix {
 
 // Keeps `name` in `directory` (a descriptor that stays open until Forget) for removal on a
 // signal. Nothing when the list is full, which the handle table's size rules out.

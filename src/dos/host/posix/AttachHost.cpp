@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dos/Dos.h"
-#include "dos/DosNames.h"
 #include "dos/DosState.h"
 #include "dos/Paths.h"
+#include "dos/host/AttachRules.h"
 #include "dos/posix/HostPaths.h"
 #include "dos/posix/PosixDisk.h"
 
@@ -31,33 +31,16 @@ std::string CleanAbsolute(const std::string& path, const std::string& base)
     return text;
 }
 
-std::vector<std::string> HostComponents(const std::string& relative)
-{
-    std::vector<std::string> components;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (end > start) components.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return components;
-}
-
 }  // namespace
 
 bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& error)
 {
     DosState& state = *dos.state;
-    if (config.hostCurrentDirectory.empty()) {
-        error = "the host's current directory is not known";
-        return false;
-    }
+    if (!CurrentDirectoryKnown(config, error)) return false;
     const std::string given = CleanAbsolute(config.hostCurrentDirectory, "/");
     const std::string hostCurrent = Canonical(given).value_or(given);
 
-    std::optional<std::size_t> startDrive;
-    std::size_t startDepth = 0;
+    std::optional<RootHolding> startRoot;
     std::string below;
     std::array<PosixDisk*, driveCount> hostDisks{};
     for (std::size_t drive = 0; drive < driveCount; ++drive) {
@@ -72,50 +55,32 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
         const std::optional<std::string> canonicalRoot = Canonical(root);
         if (!canonicalRoot) continue;
         const std::optional<std::string> rest = PathBelow(*canonicalRoot, hostCurrent);
-        // The deepest root wins; of roots equally deep, the first letter.
-        if (rest && (!startDrive || canonicalRoot->size() > startDepth)) {
-            startDrive = drive;
-            startDepth = canonicalRoot->size();
-            below = *rest;
-        }
+        if (rest && KeepDeepestRoot(startRoot, {drive, canonicalRoot->size()})) below = *rest;
     }
-    if (!startDrive) {
-        error = "the current directory " + hostCurrent + " lies on no drive";
+    if (!startRoot) {
+        error = NoDriveHoldsError(hostCurrent);
         return false;
     }
 
-    DirectoryNames dosNames;
-    for (const std::string& component : HostComponents(below)) {
-        const std::optional<std::string> dosName = VisibleDosName(component);
-        if (!dosName) {
-            error = "the current directory " + hostCurrent + " has no DOS form: " + component + " is no 8.3 name";
-            return false;
-        }
-        dosNames.push_back(*dosName);
-    }
+    // On this host a name's bytes are the host name's own.
+    std::vector<HostComponent> components;
+    for (const std::string& component : PathComponents<char>(below, '/')) components.push_back({component, component});
     DirectoryLocation start;
-    start.drive = *startDrive;
-    start.names = dosNames;
-    const std::string dosPath = FullDosPath(start);
-    if (dosPath.size() > maximumDirectoryPathLength) {
-        error = "the current directory " + hostCurrent + " has no DOS form: it is longer than DOS's 67 characters";
-        return false;
-    }
+    if (!DosFormOfCurrentDirectory(startRoot->drive, components, hostCurrent, start, error)) return false;
 
     // The DOS form must lead back to the same directory: a sibling that differs only in case and
     // wins DOS's case rule would otherwise put the program somewhere else.
     std::string reached;
     struct stat reachedInfo {};
     struct stat currentInfo {};
-    if (hostDisks[*startDrive]->HostDirectoryOf(dosNames, reached) != DosOk ||
+    if (hostDisks[start.drive]->HostDirectoryOf(start.names, reached) != DosOk ||
         stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
         reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino) {
-        error = "the current directory " + hostCurrent + " has no DOS form: " + dosPath +
-                " names another directory";
+        error = OtherDirectoryError(hostCurrent, start);
         return false;
     }
-    state.currentDrive = *startDrive;
-    state.drives[*startDrive].currentDirectory = dosNames;
+    state.currentDrive = start.drive;
+    state.drives[start.drive].currentDirectory = start.names;
     tzset();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/Dos.h"
+#include "dos/host/DriveVariables.h"
 
 namespace reelpack {
 
@@ -25,18 +26,11 @@ std::string HostCurrentDirectory()
 
 HostConfig HostConfig::FromEnvironment()
 {
-    HostConfig config;
-    config.hostCurrentDirectory = HostCurrentDirectory();
-    for (std::size_t drive = 0; drive < config.driveRoots.size(); ++drive) {
-        const std::string name = std::string("REELPACK_DRIVE_") + static_cast<char>('A' + drive);
+    return HostConfigFrom(HostCurrentDirectory(), [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
-        if (value != nullptr && *value != '\0') config.driveRoots[drive] = std::string(value);
-    }
-    constexpr std::size_t driveC = 2;
-    if (!config.driveRoots[driveC] && !config.hostCurrentDirectory.empty()) {
-        config.driveRoots[driveC] = config.hostCurrentDirectory;
-    }
-    return config;
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    });
 }
 
 }  // namespace reelpack
