@@ -48,7 +48,12 @@ struct SearchKey {
     std::size_t drive = 0;
     DirectoryNames directory;
     FcbName pattern{};
-    auto operator<=>(const SearchKey&) const = default;
+    bool operator<(const SearchKey& other) const
+    {
+        if (drive != other.drive) return drive < other.drive;
+        if (directory != other.directory) return directory < other.directory;
+        return pattern < other.pattern;
+    }
 };
 
 struct DosState {
