@@ -13,6 +13,7 @@
 #include "dos/DosNames.h"
 #include "dos/DosState.h"
 #include "dos/Paths.h"
+#include "dos/host/ImageDrives.h"
 #include "dos/posix/PosixDisk.h"
 
 namespace reelpack {
@@ -80,13 +81,18 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     std::size_t startDepth = 0;
     std::string below;
     std::array<PosixDisk*, driveCount> hostDisks{};
+    ImageDrives images;
     for (std::size_t drive = 0; drive < driveCount; ++drive) {
         state.drives[drive] = DriveState{};
         if (!config.driveRoots[drive]) continue;
         const std::string root = CleanAbsolute(*config.driveRoots[drive], given);
-        auto disk = std::make_unique<PosixDisk>(root);
-        hostDisks[drive] = disk.get();
-        state.drives[drive].disk = std::move(disk);
+        if (NamesImageFile(root)) {
+            state.drives[drive].disk = images.DiskFor(root, config.drivePartitions[drive]);
+        } else {
+            auto disk = std::make_unique<PosixDisk>(root);
+            hostDisks[drive] = disk.get();
+            state.drives[drive].disk = std::move(disk);
+        }
         // Roots and the current directory are compared as the host resolves them, so that a root
         // given through a symbolic link still holds the directory it leads to.
         const std::optional<std::string> canonicalRoot = Canonical(root);
@@ -127,9 +133,12 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     std::string reached;
     struct stat reachedInfo {};
     struct stat currentInfo {};
-    if (hostDisks[*startDrive]->HostDirectoryOf(dosNames, reached) != DosOk ||
-        stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
-        reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino) {
+    // No directory lies in an image: a current directory that is an image (as the host forms give
+    // one standing where a directory does) is its drive's root.
+    if (hostDisks[*startDrive] != nullptr &&
+        (hostDisks[*startDrive]->HostDirectoryOf(dosNames, reached) != DosOk ||
+         stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
+         reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino)) {
         error = "the current directory " + hostCurrent + " has no DOS form: " + dosPath +
                 " names another directory";
         return false;

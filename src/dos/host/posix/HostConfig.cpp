@@ -21,6 +21,16 @@ std::string HostCurrentDirectory()
     return buffer.data();
 }
 
+// One digit, 1 to 4, names a partition; a setting left out or empty is the first FAT partition;
+// anything else names none, so that a mistyped number never writes some other volume.
+int PartitionSetting(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr || *value == '\0') return 0;
+    if (value[0] >= '1' && value[0] <= '4' && value[1] == '\0') return value[0] - '0';
+    return -1;
+}
+
 }  // namespace
 
 HostConfig HostConfig::FromEnvironment()
@@ -31,6 +41,7 @@ HostConfig HostConfig::FromEnvironment()
         const std::string name = std::string("REELPACK_DRIVE_") + static_cast<char>('A' + drive);
         const char* value = std::getenv(name.c_str());
         if (value != nullptr && *value != '\0') config.driveRoots[drive] = std::string(value);
+        config.drivePartitions[drive] = PartitionSetting(std::string("REELPACK_PARTITION_") + static_cast<char>('A' + drive));
     }
     constexpr std::size_t driveC = 2;
     if (!config.driveRoots[driveC] && !config.hostCurrentDirectory.empty()) {
