@@ -30,12 +30,12 @@ FcbName FcbNameOf(const EntryName& stored)
     return name;
 }
 
-// The name as DOS compares it: a name that another system stored in lower case is the same name.
-FcbName ComparedName(const EntryName& stored)
+// A name as DOS compares it: one that another system stored in lower case is the same name.
+FcbName ComparedName(const FcbName& name)
 {
-    FcbName name = FcbNameOf(stored);
-    for (char& c : name) c = UpperCaseAscii(c);
-    return name;
+    FcbName upper = name;
+    for (char& c : upper) c = UpperCaseAscii(c);
+    return upper;
 }
 
 DiskEntry DiskEntryOf(const DirectoryEntry& entry)
@@ -49,18 +49,6 @@ DiskEntry DiskEntryOf(const DirectoryEntry& entry)
     return found;
 }
 
-const DirectoryEntry* EntryNamed(const std::vector<DirectoryEntry>& entries, const FcbName& name)
-{
-    const FcbName wanted = [&] {
-        FcbName upper = name;
-        for (char& c : upper) c = UpperCaseAscii(c);
-        return upper;
-    }();
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const DirectoryEntry& entry) { return ComparedName(entry.name) == wanted; });
-    return found == entries.end() ? nullptr : &*found;
-}
-
 // Identities: a directory by its first cluster, a file by its directory and slot, in the space of
 // its volume, so that two letters on one volume name one object and no two volumes ever do.
 constexpr std::uint64_t directoryKind = 0;
@@ -68,13 +56,32 @@ constexpr std::uint64_t fileKindBase = 1;
 
 }  // namespace
 
+const DirectoryEntry* SharedVolume::Listing::Find(const FcbName& name) const
+{
+    const auto found = byName.find(ComparedName(name));
+    return found == byName.end() ? nullptr : &bySlot.at(found->second);
+}
+
 const SharedVolume::Listing& SharedVolume::ListingOf(DirectoryRef directory)
 {
     const auto known = listings_.find(directory.cluster);
     if (known != listings_.end()) return known->second;
     Listing listing;
-    listing.status = volume->List(directory, listing.entries);
+    std::vector<DirectoryEntry> entries;
+    listing.status = volume->List(directory, entries);
+    for (const DirectoryEntry& entry : entries) {
+        listing.bySlot.emplace_hint(listing.bySlot.end(), entry.location.slot, entry);
+        listing.byName.emplace(ComparedName(FcbNameOf(entry.name)), entry.location.slot);
+    }
     return listings_.emplace(directory.cluster, std::move(listing)).first->second;
+}
+
+void SharedVolume::Committed(const DirectoryEntry& entry)
+{
+    const auto known = listings_.find(entry.location.directory.cluster);
+    if (known == listings_.end()) return;
+    known->second.bySlot[entry.location.slot] = entry;
+    known->second.byName.emplace(ComparedName(FcbNameOf(entry.name)), entry.location.slot);
 }
 
 FatDisk::FatDisk(std::shared_ptr<SharedVolume> volume) : shared_(std::move(volume)), volume_(*shared_->volume) {}
@@ -93,7 +100,7 @@ DosStatus FatDisk::Reach(const DirectoryNames& directory, DirectoryRef& reached)
     DirectoryRef parent;
     if (const DosStatus status = Reach(parentNames, parent); status != DosOk) return status;
     const SharedVolume::Listing& listing = shared_->ListingOf(parent);
-    const DirectoryEntry* entry = EntryNamed(listing.entries, FcbOf(directory.back()));
+    const DirectoryEntry* entry = listing.Find(FcbOf(directory.back()));
     if (entry == nullptr) return listing.status != DosOk ? listing.status : DosErrorPathNotFound;
     if (!entry->IsDirectory()) return DosErrorPathNotFound;
     if (const DosStatus status = volume_.Enter(*entry, reached); status != DosOk) return status;
@@ -107,7 +114,7 @@ DosStatus FatDisk::LookUp(const DirectoryNames& directory, const FcbName& name, 
     entry.reset();
     if (const DosStatus status = Reach(directory, reached); status != DosOk) return status;
     const SharedVolume::Listing& listing = shared_->ListingOf(reached);
-    if (const DirectoryEntry* found = EntryNamed(listing.entries, name)) {
+    if (const DirectoryEntry* found = listing.Find(name)) {
         entry = *found;
         return DosOk;
     }
@@ -139,19 +146,19 @@ DosStatus FatDisk::FindNext(const DirectoryNames& directory, const FcbName& patt
     DirectoryRef reached;
     if (const DosStatus status = Reach(directory, reached); status != DosOk) return status;
     const SharedVolume::Listing& listing = shared_->ListingOf(reached);
-    auto next = listing.entries.begin();
+    auto next = listing.bySlot.begin();
     if (cursor.step == searchAfterSlot) {
-        next = std::upper_bound(listing.entries.begin(), listing.entries.end(), cursor.position,
-                                [](std::uint32_t slot, const DirectoryEntry& listed) { return slot < listed.location.slot; });
+        next = listing.bySlot.upper_bound(cursor.position);
     } else if (cursor.step != searchNotBegun) {
         return DosErrorFileNotFound;
     }
-    for (; next != listing.entries.end(); ++next) {
-        if (!MatchesPattern(pattern, ComparedName(next->name))) continue;
+    for (; next != listing.bySlot.end(); ++next) {
+        const DirectoryEntry& listed = next->second;
+        if (!MatchesPattern(pattern, ComparedName(FcbNameOf(listed.name)))) continue;
         cursor.step = searchAfterSlot;
-        cursor.position = static_cast<std::uint16_t>(next->location.slot);
-        cursor.lastName = FcbNameOf(next->name);
-        entry = DiskEntryOf(*next);
+        cursor.position = static_cast<std::uint16_t>(listed.location.slot);
+        cursor.lastName = FcbNameOf(listed.name);
+        entry = DiskEntryOf(listed);
         return DosOk;
     }
     // A search that runs into damage ends with the fault where it is met.
@@ -186,7 +193,7 @@ DosStatus FatDisk::Create(const DirectoryNames& directory, const FcbName& name, 
     const EntryName stored = entry ? entry->name : EntryNameOf(name);
     if (const DosStatus status = volume_.BeginFile(reached, stored, StartFrom::Empty, pending); status != DosOk)
         return status;
-    file = std::make_unique<FatFile>(shared_, std::move(pending));
+    file = std::make_unique<FatFile>(shared_, reached, std::move(pending));
     return DosOk;
 }
 
@@ -198,7 +205,7 @@ DosStatus FatDisk::Delete(const DirectoryNames& directory, const FcbName& name)
     if (!entry) return DosErrorFileNotFound;
     if (entry->IsDirectory() || entry->IsReadOnly()) return DosErrorAccessDenied;
     const DosStatus status = volume_.Delete(*entry);
-    shared_->Changed();
+    shared_->Changed(reached);
     return status;
 }
 

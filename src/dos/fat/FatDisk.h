@@ -24,16 +24,21 @@ struct SharedVolume {
     std::shared_ptr<ImageAccess> image;  // declared first, so that it outlives the volume
     std::unique_ptr<Volume> volume;
 
-    // A directory's entries as last read, kept until the volume next changes: a search steps
-    // through a directory one match at a time, and reading it anew for each would make a search
-    // of a large directory cost the square of its size.
+    // A directory's entries as last read, kept until the directory next changes: a search steps
+    // through a directory one match at a time, and a copy looks each name up several times;
+    // reading the directory anew for each would make a directory's work cost the square of its size.
     struct Listing {
-        DosStatus status = DosOk;  // a fault met while reading; `entries` then holds those before it
-        std::vector<DirectoryEntry> entries;
+        DosStatus status = DosOk;  // a fault met while reading; the entries are then those before it
+        std::map<std::uint32_t, DirectoryEntry> bySlot;
+        std::map<FcbName, std::uint32_t> byName;  // the slot of each name's first entry, as DOS compares names
+        const DirectoryEntry* Find(const FcbName& name) const;
     };
     const Listing& ListingOf(DirectoryRef directory);
-    // Every write to a directory or the FAT goes through the disk or its files, which call this.
-    void Changed() { listings_.clear(); }
+    // Every write to a directory goes through the disk or its files, which tell of it here: a file
+    // committed takes its place in the listing, any other change has the directory read again. A
+    // write changes no other directory: a directory's chain changes only when it grows itself.
+    void Committed(const DirectoryEntry& entry);
+    void Changed(DirectoryRef directory) { listings_.erase(directory.cluster); }
 
 private:
     std::map<std::uint32_t, Listing> listings_;

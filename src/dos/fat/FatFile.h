@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dos/Disk.h"
 #include "dos/fat/FatDisk.h"
@@ -21,8 +22,8 @@ class FatFile final : public DiskFile {
 public:
     // An existing file, opened.
     FatFile(std::shared_ptr<SharedVolume> volume, const DirectoryEntry& entry, FileReader&& reader, FileWrites writes);
-    // A new file, or the empty replacement of an existing one.
-    FatFile(std::shared_ptr<SharedVolume> volume, PendingFile&& file);
+    // A new file in `directory`, or the empty replacement of an existing one.
+    FatFile(std::shared_ptr<SharedVolume> volume, DirectoryRef directory, PendingFile&& file);
 
     DosStatus Read(std::span<std::uint8_t> bytes, std::size_t& done) override;
     DosStatus Write(std::span<const std::uint8_t> bytes, std::size_t& done) override;
@@ -35,8 +36,11 @@ public:
 
 private:
     DosStatus StartWriting();
+    DosStatus ReadAhead(std::span<std::uint8_t> bytes, std::size_t& done);
+    DosStatus WriteOutHeld();
 
     std::shared_ptr<SharedVolume> shared_;  // declared first, so that the volume outlives the files below
+    DirectoryRef directory_;
     std::optional<DirectoryEntry> opened_;  // the entry as it stood when it was opened; none for a create
     FileReader reader_;
     FileWrites writes_ = FileWrites::Refused;
@@ -44,6 +48,14 @@ private:
     std::uint32_t position_ = 0;
     // A time given to the file: DOS stamps a written file with it at its close.
     std::optional<FileTime> keptTime_;
+    // DOS programs move files in small pieces, and each piece moved to or from the image alone
+    // would cost a call of the host. A file being read is read ahead into a window; the writes to
+    // a file are gathered and written out together, with the clusters for them held as they are
+    // gathered, so that a full volume still gives the short write at the byte that does not fit.
+    std::vector<std::uint8_t> window_;
+    std::uint32_t windowAt_ = 0;
+    std::vector<std::uint8_t> held_;
+    std::uint32_t heldAt_ = 0;
 };
 
 }  // namespace reelpack::fat
