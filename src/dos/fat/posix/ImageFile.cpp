@@ -148,9 +148,12 @@ bool LockWholeFile(int descriptor, ImageWrites writes, std::chrono::milliseconds
     }
 }
 
+// The non-blocking flag guards the open itself against a file swapped for a FIFO or a device after
+// it was looked at: such an open could block or act; the check after it refuses anything but a
+// regular file, on which the flag changes nothing.
 Descriptor OpenDescriptor(const std::string& path, int flags)
 {
-    return Descriptor(RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY); }));
+    return Descriptor(RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
 }
 
 }  // namespace
