@@ -79,12 +79,8 @@ TEST_F(ImageFaults, AFullRootDirectoryRefusesEveryNewFile)
                                     "Can't access file.",
                                     "Copying QUARTER.SHW to A:\\QUARTER.SHW",
                                     "Can't access file.",
-                                    "",
-                                    "",
-                                    "Not all files were copied from this slide show :",
-                                    "",
-                                    "      QUARTER.SHW",
-                                    ""}));
+                                    ""},
+                                   ClosingLines("QUARTER.SHW", Completeness::Incomplete)));
     EXPECT_EQ(ReadFileBytes(image.file), before);
 }
 
@@ -99,19 +95,12 @@ TEST_F(ImageFaults, AnImageWithoutWritePermissionIsAWriteProtectedDiskThatStillR
 
     BinaryResult result = Run({"C:\\SHOWS\\QUARTER", "A:\\"}, {{'A', image.file}});
     // The first refusal of each file; the show file itself is not copied after a failure.
-    EXPECT_EQ(result.out, Expected({"Disk is write protected.",
-                                    "Disk is write protected.",
-                                    "Disk is write protected.",
-                                    "",
-                                    "",
-                                    "Not all files were copied from this slide show :",
-                                    "",
-                                    "      QUARTER.SHW",
-                                    ""}));
+    EXPECT_EQ(result.out, Expected({"Disk is write protected.", "Disk is write protected.", "Disk is write protected.", ""},
+                                   ClosingLines("QUARTER.SHW", Completeness::Incomplete)));
     // A show that is only read loads from it; one that /U may write back does not.
     tree.Dir("c/OUT");
     result = Run({"A:\\QUARTER", "C:\\OUT"}, {{'A', image.file}});
-    EXPECT_TRUE(result.out.ends_with(Lines({"This slide show was copied:", "", "      QUARTER.SHW", ""}))) << result.out;
+    EXPECT_TRUE(result.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete)))) << result.out;
     ExpectFilesInDirectory(show, tree.Path("c/OUT"));
     result = Run({"A:\\QUARTER", "C:\\OUT", "/U"}, {{'A', image.file}});
     EXPECT_EQ(result.out, Expected({"Disk is write protected.", "", "Couldn't open QUARTER.SHW", ""}));
@@ -138,7 +127,7 @@ TEST_F(ImageFaults, AMissingImageOrOneWithNoFatVolumeIsADriveNotReadyAsAMissingD
     }
     const BinaryResult fatPartition =
         RunWithDrives(copy, {{'A', partitioned.file}}, tree.Dir("c"), {{"REELPACK_PARTITION_A", "3"}});
-    EXPECT_TRUE(fatPartition.out.ends_with(Lines({"This slide show was copied:", "", "      QUARTER.SHW", ""})));
+    EXPECT_TRUE(fatPartition.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete))));
     ExpectClean(tree, partitioned);
 }
 

@@ -120,6 +120,19 @@ BinaryResult RunWithDrives(const std::vector<std::string>& arguments, const std:
     return RunReelPack(invocation);
 }
 
-std::string Expected(const std::vector<std::string>& lines) { return BannerLines() + Lines(lines); }
+std::string Expected(const std::vector<std::string>& lines, const std::vector<std::string>& closing)
+{
+    return BannerLines() + Lines(lines) + Lines(closing);
+}
+
+std::vector<std::string> ClosingLines(const std::string& showName, Completeness completeness)
+{
+    return {"",
+            completeness == Completeness::Complete ? "This slide show was copied:"
+                                                   : "Not all files were copied from this slide show :",
+            "",
+            "      " + showName,
+            ""};
+}
 
 }  // namespace reelpack::testing::images

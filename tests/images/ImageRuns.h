@@ -55,7 +55,11 @@ void ExpectClean(const TempTree& tree, const TestImage& image);
 BinaryResult RunWithDrives(const std::vector<std::string>& arguments, const std::map<char, fs::path>& drives,
                            const fs::path& workingDirectory, const std::map<std::string, std::string>& environment = {});
 
-// The whole output of a DOS-form run: the banner, then these lines.
-std::string Expected(const std::vector<std::string>& lines);
+// The whole output of a DOS-form run: the banner, then these lines, then those of `closing`.
+std::string Expected(const std::vector<std::string>& lines, const std::vector<std::string>& closing = {});
+
+// The closing lines of copy mode for the show, complete or not.
+enum class Completeness : std::uint8_t { Complete, Incomplete };
+std::vector<std::string> ClosingLines(const std::string& showName, Completeness completeness);
 
 }  // namespace reelpack::testing::images

@@ -9,14 +9,13 @@ namespace {
 
 using fatimages::KindName;
 
-std::vector<std::string> CopyLines(const FileSet& files, const std::string& target, const std::string& showName)
+// The whole output of a copy under /S that copies every file of the show.
+std::string ExpectedCopy(const FileSet& files, const std::string& target, const std::string& showName)
 {
     std::vector<std::string> lines{""};
     for (const NamedFile& file : files) lines.push_back("Copying " + file.name + " to " + target + file.name);
-    for (const char* line : {"", "", "This slide show was copied:", ""}) lines.emplace_back(line);
-    lines.push_back("      " + showName);
     lines.emplace_back("");
-    return lines;
+    return Expected(lines, ClosingLines(showName, Completeness::Complete));
 }
 
 class ModesOnImages : public ::testing::Test {
@@ -57,7 +56,7 @@ TEST_P(ModesOnEveryImage, ACopyOffAnImageIsWhatACopyOffADirectoryIsAndWritesNoth
         fs::remove_all(tree.Path("c/OUT"));
         tree.Dir("c/OUT");
     });
-    EXPECT_EQ(out, Expected(CopyLines(show, "C:\\OUT\\", "QUARTER.SHW")));
+    EXPECT_EQ(out, ExpectedCopy(show, "C:\\OUT\\", "QUARTER.SHW"));
     EXPECT_EQ(ReadFileBytes(image.file), before);
 }
 
@@ -70,7 +69,7 @@ TEST_P(ModesOnEveryImage, ACopyOntoAnImageIsWhatTheToolsReadBack)
     tree.Dir("a/OUT");
 
     const std::string out = RunOnBoth({"C:\\SHOWS\\QUARTER", "A:\\OUT", "/S"}, image.file, tree.Path("a"));
-    EXPECT_EQ(out, Expected(CopyLines(show, "A:\\OUT\\", "QUARTER.SHW")));
+    EXPECT_EQ(out, ExpectedCopy(show, "A:\\OUT\\", "QUARTER.SHW"));
     ExpectClean(tree, image);
     ExpectFilesOnImage(tree, image, show, "OUT");
 }
@@ -87,7 +86,7 @@ TEST_F(ModesOnImages, AShowGoesFromAFloppyImageOntoAHardDiskImageWithItsWriteBac
 
     const BinaryResult result = RunWithDrives({"A:\\QUARTER", "D:\\SHOWS", "/S", "/U"},
                                               {{'A', floppy.file}, {'D', disk.file}}, tree.Dir("c"));
-    EXPECT_EQ(result.out, Expected(CopyLines(show, "D:\\SHOWS\\", "QUARTER.SHW")));
+    EXPECT_EQ(result.out, ExpectedCopy(show, "D:\\SHOWS\\", "QUARTER.SHW"));
     ExpectClean(tree, floppy);
     ExpectClean(tree, disk);
     // The write-back refreshed the show's descriptions on the floppy, and the copy carries them.

@@ -19,12 +19,7 @@
 
 namespace reelpack {
 
-// The host's identity of an image file: the same for every path that leads to the file.
-struct ImageFileIdentity {
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    bool operator==(const ImageFileIdentity&) const = default;
-};
+using fat::ImageFileIdentity;
 
 class ImageDrives {
 public:

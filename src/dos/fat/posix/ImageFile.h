@@ -14,13 +14,6 @@ namespace reelpack::fat::posix {
 // How long a run waits for another that holds the image.
 inline constexpr std::chrono::milliseconds defaultLockWait{30'000};
 
-// The host's identity of a file: the same whichever path, link or mapping leads to it.
-struct HostFileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const HostFileIdentity&) const = default;
-};
-
 // An image file opened but not yet locked, so that a run can tell whether it holds the file
 // already before it waits for a lock: its own lock would otherwise keep it waiting for itself.
 class UnlockedImageFile {
@@ -32,7 +25,7 @@ public:
     UnlockedImageFile(const UnlockedImageFile&) = delete;
     UnlockedImageFile& operator=(const UnlockedImageFile&) = delete;
 
-    HostFileIdentity Identity() const { return identity_; }
+    ImageFileIdentity Identity() const { return identity_; }
 
 private:
     friend DosStatus OpenUnlockedImageFile(const std::string& path, UnlockedImageFile& file);
@@ -43,7 +36,7 @@ private:
     int descriptor_ = -1;
     std::uint64_t size_ = 0;
     ImageWrites writes_ = ImageWrites::Refused;
-    HostFileIdentity identity_;
+    ImageFileIdentity identity_;  // the device and inode
 };
 
 // Opens the image file: for reading and writing when it can, else for reading only (a file with no

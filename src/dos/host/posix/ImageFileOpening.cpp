@@ -9,15 +9,6 @@
 
 namespace reelpack {
 
-namespace {
-
-ImageFileIdentity IdentityOf(const fat::posix::UnlockedImageFile& file)
-{
-    return {file.Identity().device, file.Identity().inode};
-}
-
-}  // namespace
-
 bool NamesImageFile(const std::string& root)
 {
     struct stat info {};
@@ -30,7 +21,7 @@ DosStatus OpenImageFileOnce(const std::string& path, const std::function<bool(co
     identity.reset();
     fat::posix::UnlockedImageFile file;
     if (const DosStatus status = fat::posix::OpenUnlockedImageFile(path, file); status != DosOk) return status;
-    identity = IdentityOf(file);
+    identity = file.Identity();
     // The file is compared by the descriptor just opened, not by its path, so that a file put
     // under the path meanwhile is not taken for the one the run holds. Dropping this second
     // descriptor leaves the lock of the first in place: the locks belong to each descriptor alone.
