@@ -403,6 +403,23 @@ TEST_F(FatDiskTest, LettersOnOneVolumeShareItAndEachLetterFindsItsPartition)
     EXPECT_EQ(image.Get(tree, "TWO.DAT"), two);
 }
 
+TEST_F(FatDiskTest, TheRunStartsOnADirectoryDriveOrAtTheRootOfTheImageItStandsIn)
+{
+    const TestImage image = MakeImage(tree, ImageKind::Floppy12);
+    std::string error;
+    // C: on the current directory; the image is one more drive, started at its root.
+    ASSERT_TRUE(DosAttachHost(dos, ConfigFor({{'A', image.file}, {'C', tree.Dir("c/shows")}}, tree.Dir("c/shows")), error)) << error;
+    EXPECT_EQ(CurrentDirectory(), "C:\\");
+    Detach();
+    // The host forms stand in the image itself where a directory would stand: its root.
+    ASSERT_TRUE(DosAttachHost(dos, ConfigFor({{'S', image.file}}, image.file), error)) << error;
+    EXPECT_EQ(CurrentDirectory(), "S:\\");
+    Detach();
+    // No directory lies in an image: a current directory that no directory drive holds is a set-up error.
+    EXPECT_FALSE(DosAttachHost(dos, ConfigFor({{'C', image.file}}, tree.Dir("c")), error));
+    EXPECT_NE(error.find("lies on no drive"), std::string::npos) << error;
+}
+
 TEST_F(FatDiskTest, AnImageTheRunHoldsIsLockedAgainstASecondRun)
 {
     const TestImage image = MakeImage(tree, ImageKind::Floppy12);
