@@ -57,8 +57,10 @@ protected:
     // The run under strace, killed as it is about to make write `killAt` of the image (0: never).
     fatimages::ToolRun Run(const Scenario& scenario, const TestImage& image, std::size_t killAt, const fs::path& log)
     {
+        // A sanitized build's leak check cannot work under strace, and fails the run at its end.
         std::vector<std::string> command{"env", "-C", tree.Dir("c").string(), "REELPACK_DRIVE_A=" + image.file.string(),
-                                         "REELPACK_DRIVE_C=" + tree.Dir("c").string(), "strace", "-f", "-qq",
+                                         "REELPACK_DRIVE_C=" + tree.Dir("c").string(), "ASAN_OPTIONS=detect_leaks=0",
+                                         "strace", "-f", "-qq",
                                          "-e", "trace=pwrite64", "-o", log.string()};
         if (killAt > 0) {
             command.push_back("-e");
