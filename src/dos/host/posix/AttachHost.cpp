@@ -135,10 +135,11 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     struct stat currentInfo {};
     // No directory lies in an image: a current directory that is an image (as the host forms give
     // one standing where a directory does) is its drive's root.
-    if (hostDisks[*startDrive] != nullptr &&
-        (hostDisks[*startDrive]->HostDirectoryOf(dosNames, reached) != DosOk ||
-         stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
-         reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino)) {
+    if (hostDisks[*startDrive] == nullptr
+            ? !dosNames.empty()
+            : (hostDisks[*startDrive]->HostDirectoryOf(dosNames, reached) != DosOk ||
+               stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
+               reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino)) {
         error = "the current directory " + hostCurrent + " has no DOS form: " + dosPath +
                 " names another directory";
         return false;
