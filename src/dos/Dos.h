@@ -100,10 +100,13 @@ struct FindBuffer {
 // and the host's current directory.
 struct HostConfig {
     std::array<std::optional<std::string>, 26> driveRoots;  // index 0 is A:
+    // For a root that is a hard disk image, its partition: 0 the first FAT partition, 1 to 4 that
+    // one, -1 a setting that names no partition (the drive is then not ready).
+    std::array<int, 26> drivePartitions{};
     std::string hostCurrentDirectory;
 
-    // REELPACK_DRIVE_A ... REELPACK_DRIVE_Z from the environment; C: is the current directory
-    // when REELPACK_DRIVE_C is not set.
+    // REELPACK_DRIVE_A ... REELPACK_DRIVE_Z and REELPACK_PARTITION_A ... REELPACK_PARTITION_Z from
+    // the environment; C: is the current directory when REELPACK_DRIVE_C is not set.
     static HostConfig FromEnvironment();
 };
 

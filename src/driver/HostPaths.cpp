@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dos/host/ImageDrives.h"
 #include "driver/CommandLine.h"
 
 namespace reelpack {
@@ -141,6 +142,13 @@ bool PlanDirectory(const std::string& path, const HostPath& examined, const Dire
     case PathKind::missing: error = messages.missing; return false;
     case PathKind::unreachable: error = Unreachable(path, examined); return false;
     case PathKind::regularFile:
+        // Image files may stand where a directory does: the drive is then the FAT volume in it.
+        if (HoldsFatVolume(path)) {
+            root = ResolvedDirectory(path);
+            return true;
+        }
+        error = messages.wrongKind;
+        return false;
     case PathKind::other: error = messages.wrongKind; return false;
     }
     return false;

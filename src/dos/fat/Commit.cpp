@@ -26,6 +26,8 @@ DosStatus Volume::FreeChain(const std::vector<std::uint32_t>& chain)
 
 DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster, std::span<const std::uint8_t> entry)
 {
+    // The directory's chain changes: it is read again when it is next needed.
+    wholeDirectories_.erase(directory.ref.cluster);
     // The new cluster is written whole first (the entry in its first slot, the rest the end mark),
     // while it is still free on the disk; the FAT write that follows links it to the directory and
     // the file's chain at once.
@@ -51,7 +53,7 @@ DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t 
     return WriteSlots(directory, slot, 1);
 }
 
-DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp)
+DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed)
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
     DirectoryImage directory;
@@ -101,14 +103,17 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp)
     if (!slot && !freeSlot) {
         const std::uint32_t growth = *file.growthCluster_;
         file.growthCluster_.reset();
+        committed = EntryOfBytes(entry, {directory.ref, directory.SlotCount()});
         if (const DosStatus status = GrowWithEntry(directory, growth, entry); status != DosOk) return status;
         return WriteFreeCount();
     }
     if (const DosStatus status = WriteFat(); status != DosOk) return status;
     if (freeSlot) {
+        committed = EntryOfBytes(entry, {directory.ref, *freeSlot});
         if (const DosStatus status = WriteEntryInFreeSlot(directory, *freeSlot, entry); status != DosOk) return status;
         return WriteFreeCount();
     }
+    committed = EntryOfBytes(entry, {directory.ref, *slot});
     std::copy(entry.begin(), entry.end(), directory.Slot(*slot).begin());
     if (const DosStatus status = WriteSlots(directory, *slot, 1); status != DosOk) return status;
     if (const DosStatus status = DeleteLongNames(directory, *slot, LongNameChecksum(entry)); status != DosOk) return status;

@@ -27,6 +27,32 @@ std::uint8_t UpperAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_c
 
 DosStatus Volume::ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory)
 {
+    const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster : ref.cluster;
+    if (const auto known = wholeDirectories_.find(key); known != wholeDirectories_.end()) {
+        directory = known->second;
+        return DosOk;
+    }
+    const DosStatus status = ReadDirectoryFromImage(ref, extent, directory);
+    // Only a directory read to its end can stand for a read of either extent later.
+    if (status == DosOk && (extent == ReadExtent::Whole || directory.wholeChainRead)) wholeDirectories_[key] = directory;
+    return status;
+}
+
+DosStatus Volume::WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory)
+{
+    const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster : ref.cluster;
+    auto known = wholeDirectories_.find(key);
+    if (known == wholeDirectories_.end()) {
+        DirectoryImage read;
+        if (const DosStatus status = ReadDirectoryFromImage(ref, ReadExtent::Whole, read); status != DosOk) return status;
+        known = wholeDirectories_.emplace(key, std::move(read)).first;
+    }
+    directory = &known->second;
+    return DosOk;
+}
+
+DosStatus Volume::ReadDirectoryFromImage(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory)
+{
     directory = {};
     directory.ref = ref;
     if (ref.cluster == 0 && geometry_.type != FatType::Fat32) {
@@ -69,9 +95,13 @@ DosStatus Volume::ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryIm
     }
 }
 
-DirectoryEntry Volume::EntryOfSlot(DirectoryImage& directory, std::uint32_t slot) const
+DirectoryEntry Volume::EntryOfSlot(const DirectoryImage& directory, std::uint32_t slot) const
 {
-    const std::span<const std::uint8_t> bytes = directory.Slot(slot);
+    return EntryOfBytes(directory.Slot(slot), {directory.ref, slot});
+}
+
+DirectoryEntry Volume::EntryOfBytes(std::span<const std::uint8_t> bytes, EntryLocation location) const
+{
     DirectoryEntry entry;
     entry.name = NameOfSlot(bytes);
     entry.attributes = u8At(bytes, offsetOfEntryAttributes);
@@ -79,7 +109,7 @@ DirectoryEntry Volume::EntryOfSlot(DirectoryImage& directory, std::uint32_t slot
     entry.date = u16At(bytes, offsetOfEntryDate);
     entry.size = u32At(bytes, offsetOfEntrySize);
     entry.firstCluster = FirstClusterOfSlot(bytes, geometry_.type);
-    entry.location = {directory.ref, slot};
+    entry.location = location;
     return entry;
 }
 
@@ -120,19 +150,26 @@ std::uint64_t Volume::SlotOffset(const DirectoryImage& directory, std::uint32_t 
 DosStatus Volume::WriteSlots(const DirectoryImage& directory, std::uint32_t first, std::uint32_t count)
 {
     const std::uint32_t slotsPerCluster = geometry_.bytesPerCluster / directoryEntrySize;
+    const auto known = wholeDirectories_.find(directory.ref.cluster);
     while (count > 0) {
         // One write per cluster: slots in two clusters may lie apart on the disk.
         const std::uint32_t run = directory.clusters.empty() ? count : std::min(count, slotsPerCluster - first % slotsPerCluster);
-        const std::span<const std::uint8_t> bytes(directory.bytes.data() + static_cast<std::size_t>(first) * directoryEntrySize,
-                                                  static_cast<std::size_t>(run) * directoryEntrySize);
-        if (const DosStatus status = WriteData(SlotOffset(directory, first), bytes); status != DosOk) return status;
+        const std::size_t at = static_cast<std::size_t>(first) * directoryEntrySize;
+        const std::span<const std::uint8_t> bytes(directory.bytes.data() + at, static_cast<std::size_t>(run) * directoryEntrySize);
+        if (const DosStatus status = WriteData(SlotOffset(directory, first), bytes); status != DosOk) {
+            // What the disk holds after a failed write is not known: the directory is read again.
+            if (known != wholeDirectories_.end()) wholeDirectories_.erase(known);
+            return status;
+        }
+        if (known != wholeDirectories_.end() && at + bytes.size() <= known->second.bytes.size())
+            std::copy(bytes.begin(), bytes.end(), known->second.bytes.begin() + static_cast<std::ptrdiff_t>(at));
         first += run;
         count -= run;
     }
     return DosOk;
 }
 
-DosStatus Volume::FindName(DirectoryImage& directory, const EntryName& name, std::optional<std::uint32_t>& found)
+DosStatus Volume::FindName(const DirectoryImage& directory, const EntryName& name, std::optional<std::uint32_t>& found)
 {
     found.reset();
     for (std::uint32_t slot = 0; slot < directory.SlotCount(); ++slot) {
@@ -179,7 +216,7 @@ DosStatus Volume::DeleteLongNames(DirectoryImage& directory, std::uint32_t slot,
     return WriteSlots(directory, first, slot - first);
 }
 
-std::optional<std::uint32_t> Volume::FreeSlot(DirectoryImage& directory) const
+std::optional<std::uint32_t> Volume::FreeSlot(const DirectoryImage& directory) const
 {
     for (std::uint32_t slot = 0; slot < directory.SlotCount(); ++slot) {
         const std::span<const std::uint8_t> bytes = directory.Slot(slot);

@@ -11,6 +11,14 @@
 
 namespace reelpack::fat {
 
+// The host's identity of an image file: the same whichever path, link or mapping leads to the file
+// (on POSIX its device and inode), so that a run can tell whether it holds the file already.
+struct ImageFileIdentity {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    bool operator==(const ImageFileIdentity&) const = default;
+};
+
 enum class ImageWrites : std::uint8_t {
     Allowed,
     Refused,  // the image is a write-protected disk

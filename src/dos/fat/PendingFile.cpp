@@ -31,17 +31,17 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
     if (!IsWritableName(name)) return DosErrorAccessDenied;
-    DirectoryImage directory;
-    if (const DosStatus status = ReadDirectory(ref, ReadExtent::Whole, directory); status != DosOk) return status;
+    const DirectoryImage* directory = nullptr;
+    if (const DosStatus status = WholeDirectory(ref, directory); status != DosOk) return status;
     std::optional<std::uint32_t> slot;
-    if (const DosStatus status = FindName(directory, name, slot); status != DosOk) return status;
+    if (const DosStatus status = FindName(*directory, name, slot); status != DosOk) return status;
 
     PendingFile begun;
     begun.volume_ = this;
-    begun.directory_ = directory.ref;
+    begun.directory_ = directory->ref;
     begun.name_ = name;
     if (slot) {
-        const DirectoryEntry existing = EntryOfSlot(directory, *slot);
+        const DirectoryEntry existing = EntryOfSlot(*directory, *slot);
         if (existing.IsDirectory() || existing.IsReadOnly()) return DosErrorAccessDenied;
         if (start == StartFrom::OldContent) {
             FileReader reader;
@@ -55,10 +55,10 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
                 at += static_cast<std::uint32_t>(read);
             }
         }
-    } else if (!FreeSlot(directory)) {
+    } else if (!FreeSlot(*directory)) {
         // DOS grew the directory when it made the entry, before any data; the cluster is held now
         // so that the data cannot take it.
-        if (!CanGrow(directory)) return DosErrorAccessDenied;
+        if (!CanGrow(*directory)) return DosErrorAccessDenied;
         begun.growthCluster_ = ReserveCluster();
         if (!begun.growthCluster_) return DosErrorAccessDenied;
     }
@@ -185,10 +185,22 @@ DosStatus PendingFile::SetLength(std::uint32_t length)
     return DosOk;
 }
 
-DosStatus PendingFile::Commit(DosTimestamp timestamp)
+DosStatus PendingFile::Reserve(std::uint32_t length)
 {
     if (volume_ == nullptr) return DosErrorInvalidHandle;
-    const DosStatus status = volume_->CommitFile(*this, timestamp);
+    return EnsureClusters(ClustersFor(length, volume_->geometry_.bytesPerCluster));
+}
+
+DosStatus PendingFile::Commit(DosTimestamp timestamp)
+{
+    DirectoryEntry committed;
+    return Commit(timestamp, committed);
+}
+
+DosStatus PendingFile::Commit(DosTimestamp timestamp, DirectoryEntry& committed)
+{
+    if (volume_ == nullptr) return DosErrorInvalidHandle;
+    const DosStatus status = volume_->CommitFile(*this, timestamp, committed);
     Abandon();
     return status;
 }

@@ -38,6 +38,7 @@
 // PendingFile it made. One thread uses a volume at a time.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -142,6 +143,10 @@ public:
     // DOS's write of zero bytes: the file ends at `length` (cut, or grown with zeros; 14 when the
     // volume has no room to grow it that far).
     [[nodiscard]] DosStatus SetLength(std::uint32_t length);
+    // Holds clusters enough for the file to reach `length`, so that writes up to there cannot fall
+    // short; 14 when the volume has not that many (the clusters it had are held all the same).
+    // Clusters held beyond the file's length when it commits go back to the volume.
+    [[nodiscard]] DosStatus Reserve(std::uint32_t length);
     std::uint32_t Length() const { return length_; }
     bool IsOpen() const { return volume_ != nullptr; }
 
@@ -150,6 +155,8 @@ public:
     // else the entry takes the directory's first free slot, growing a subdirectory or FAT32's root
     // by a cluster when there is none. The pending file is finished whatever the outcome.
     [[nodiscard]] DosStatus Commit(DosTimestamp timestamp);
+    // The same, giving the entry as it now stands.
+    [[nodiscard]] DosStatus Commit(DosTimestamp timestamp, DirectoryEntry& committed);
     void Abandon();
 
 private:
@@ -234,6 +241,10 @@ private:
         {
             return std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(slot) * directoryEntrySize, directoryEntrySize);
         }
+        std::span<const std::uint8_t> Slot(std::uint32_t slot) const
+        {
+            return std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(slot) * directoryEntrySize, directoryEntrySize);
+        }
     };
     enum class ReadExtent : std::uint8_t {
         UpToEndMark,   // stop after the cluster that holds the end mark (enough to list)
@@ -263,18 +274,23 @@ private:
 
     // Directories.
     [[nodiscard]] DosStatus ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory);
+    [[nodiscard]] DosStatus ReadDirectoryFromImage(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory);
+    // The whole directory as the volume keeps it, for a look that changes nothing; valid until
+    // the next write to a directory.
+    [[nodiscard]] DosStatus WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory);
     std::uint64_t SlotOffset(const DirectoryImage& directory, std::uint32_t slot) const;
     [[nodiscard]] DosStatus WriteSlots(const DirectoryImage& directory, std::uint32_t first, std::uint32_t count);
-    [[nodiscard]] DosStatus FindName(DirectoryImage& directory, const EntryName& name, std::optional<std::uint32_t>& slot);
+    [[nodiscard]] DosStatus FindName(const DirectoryImage& directory, const EntryName& name, std::optional<std::uint32_t>& slot);
     [[nodiscard]] DosStatus CheckStillThere(const DirectoryEntry& entry, DirectoryImage& directory);
     [[nodiscard]] DosStatus DeleteLongNames(DirectoryImage& directory, std::uint32_t slot, std::uint8_t checksum);
     [[nodiscard]] DosStatus FreeChain(const std::vector<std::uint32_t>& chain);
-    DirectoryEntry EntryOfSlot(DirectoryImage& directory, std::uint32_t slot) const;
-    std::optional<std::uint32_t> FreeSlot(DirectoryImage& directory) const;
+    DirectoryEntry EntryOfSlot(const DirectoryImage& directory, std::uint32_t slot) const;
+    DirectoryEntry EntryOfBytes(std::span<const std::uint8_t> slot, EntryLocation location) const;
+    std::optional<std::uint32_t> FreeSlot(const DirectoryImage& directory) const;
     bool CanGrow(const DirectoryImage& directory) const;
     [[nodiscard]] DosStatus GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster, std::span<const std::uint8_t> entry);
     [[nodiscard]] DosStatus WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot, std::span<const std::uint8_t> entry);
-    [[nodiscard]] DosStatus CommitFile(PendingFile& file, DosTimestamp timestamp);
+    [[nodiscard]] DosStatus CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed);
     void ChainInFat(const std::vector<std::uint32_t>& chain);
 
     ImageAccess& image_;
@@ -286,6 +302,11 @@ private:
     std::uint32_t reservedCount_ = 0;
     std::uint32_t nextFreeHint_ = firstDataCluster;
     bool fsInfoValid_ = false;
+    // Directories as last read whole, by first cluster, kept equal to the disk by the volume's own
+    // writes: creating a file and committing it each look at its whole directory, and reading that
+    // from the image each time would make filling a directory cost the square of its size. Nothing
+    // else writes the image meanwhile: the host file is locked for the run.
+    std::map<std::uint32_t, DirectoryImage> wholeDirectories_;
     // 0 while the volume takes writes; else the status every write gets.
     DosStatus writeRefusal_ = DosOk;
 };

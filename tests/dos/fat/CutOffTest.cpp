@@ -4,43 +4,11 @@
 // entries, all of which it mends without loss.
 
 #include <functional>
-#include <regex>
-#include <sstream>
 
 #include "dos/fat/FatImages.h"
 
 namespace reelpack::testing::fatimages {
 namespace {
-
-// What fsck.fat may say of a cut-off run beyond its own banner and summary.
-bool IsAllowedFinding(const std::string& line)
-{
-    static const std::regex allowed[] = {
-        std::regex(R"(^fsck\.fat )"),
-        std::regex(R"(: \d+ files, \d+/\d+ clusters$)"),
-        std::regex(R"(^Reclaimed \d+ unused clusters? \(\d+ bytes\)\.?$)"),
-        std::regex(R"(^FATs differ but appear to be intact\.$)"),
-        std::regex(R"(^\s+Using first FAT\.$)"),
-        std::regex(R"(^Free cluster summary wrong \(\d+ vs\. really \d+\)$)"),
-        std::regex(R"(^\s+Auto-correcting\.$)"),
-        std::regex(R"(^Orphaned long file name part)"),
-        std::regex(R"(^\s+Auto-deleting\.$)"),
-        std::regex(R"(^Leaving filesystem unchanged\.$)"),
-        std::regex(R"(^\s*$)"),
-    };
-    for (const std::regex& pattern : allowed)
-        if (std::regex_search(line, pattern)) return true;
-    return false;
-}
-
-std::vector<std::string> DisallowedFindings(const std::string& output)
-{
-    std::vector<std::string> findings;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        if (!IsAllowedFinding(line)) findings.push_back(line);
-    return findings;
-}
 
 struct Scenario {
     const char* what;
@@ -105,7 +73,7 @@ TEST_F(CutOffTest, EveryNameHoldsItsOldFileOrTheWholeNewOne)
             }
             WriteFileBytes(image.file, memory.Bytes());
             const ToolRun check = image.Check(tree);
-            EXPECT_EQ(DisallowedFindings(check.output), std::vector<std::string>{}) << check.output;
+            EXPECT_EQ(FindingsACutMayNotLeave(check.output), std::vector<std::string>{}) << check.output;
             EXPECT_EQ(image.Get(tree, "OTHER.DAT"), Pattern(3000, 3));
             if (!image.Has(scenario.name)) {
                 EXPECT_TRUE(scenario.oldContent.empty() || !scenario.nameRemains) << "the name was lost";

@@ -2,10 +2,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
-
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "dos/fat/Partitions.h"
@@ -142,6 +144,31 @@ ToolRun TestImage::Check(const TempTree& tree) const
     ToolRun run = RunTool({"fsck.fat", "-n", volume.string()});
     fs::remove(volume);
     return run;
+}
+
+std::vector<std::string> FindingsACutMayNotLeave(const std::string& fsckOutput)
+{
+    static const std::regex allowed[] = {
+        std::regex(R"(^fsck\.fat )"),
+        std::regex(R"(: \d+ files, \d+/\d+ clusters$)"),
+        std::regex(R"(^Reclaimed \d+ unused clusters? \(\d+ bytes\)\.?$)"),
+        std::regex(R"(^FATs differ but appear to be intact\.$)"),
+        std::regex(R"(^\s+Using first FAT\.$)"),
+        std::regex(R"(^Free cluster summary wrong \(\d+ vs\. really \d+\)$)"),
+        std::regex(R"(^\s+Auto-correcting\.$)"),
+        std::regex(R"(^Orphaned long file name part)"),
+        std::regex(R"(^\s+Auto-deleting\.$)"),
+        std::regex(R"(^Leaving filesystem unchanged\.$)"),
+        std::regex(R"(^\s*$)"),
+    };
+    std::vector<std::string> findings;
+    std::istringstream lines(fsckOutput);
+    for (std::string line; std::getline(lines, line);) {
+        const bool isAllowed = std::any_of(std::begin(allowed), std::end(allowed),
+                                           [&](const std::regex& pattern) { return std::regex_search(line, pattern); });
+        if (!isAllowed) findings.push_back(line);
+    }
+    return findings;
 }
 
 void WritePartitionTable(const fs::path& image, const std::vector<PartitionEntry>& entries)

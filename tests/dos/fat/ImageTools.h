@@ -56,6 +56,11 @@ struct TestImage {
     ToolRun Check(const TempTree& tree) const;                 // fsck.fat -n on the volume
 };
 
+// The lines of fsck.fat -n's output beyond what a run cut off at any moment may leave: its banner
+// and summary, clusters allocated to no file, FAT copies that differ, a wrong free count and
+// orphaned long-name entries, all of which it mends without loss.
+std::vector<std::string> FindingsACutMayNotLeave(const std::string& fsckOutput);
+
 // A fresh image of the kind in the tree (the partitioned one with its MBR written by our own code).
 TestImage MakeImage(const TempTree& tree, ImageKind kind, std::string_view name = "disk.img");
 

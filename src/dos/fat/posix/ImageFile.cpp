@@ -43,6 +43,7 @@ public:
 
     int Get() const { return descriptor_; }
     bool IsOpen() const { return descriptor_ >= 0; }
+    int Release() { return std::exchange(descriptor_, -1); }
 
 private:
     int descriptor_ = -1;
@@ -147,14 +148,34 @@ bool LockWholeFile(int descriptor, ImageWrites writes, std::chrono::milliseconds
     }
 }
 
+// The non-blocking flag guards the open itself against a file swapped for a FIFO or a device after
+// it was looked at: such an open could block or act; the check after it refuses anything but a
+// regular file, on which the flag changes nothing.
 Descriptor OpenDescriptor(const std::string& path, int flags)
 {
-    return Descriptor(RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY); }));
+    return Descriptor(RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
 }
 
 }  // namespace
 
-DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockWait, std::unique_ptr<ImageAccess>& image)
+UnlockedImageFile::~UnlockedImageFile()
+{
+    // Nothing was written through a file that was never locked.
+    const Descriptor closing(descriptor_);
+}
+
+UnlockedImageFile::UnlockedImageFile(UnlockedImageFile&& other) noexcept { *this = std::move(other); }
+
+UnlockedImageFile& UnlockedImageFile::operator=(UnlockedImageFile&& other) noexcept
+{
+    std::swap(descriptor_, other.descriptor_);
+    std::swap(size_, other.size_);
+    std::swap(writes_, other.writes_);
+    std::swap(identity_, other.identity_);
+    return *this;
+}
+
+DosStatus OpenUnlockedImageFile(const std::string& path, UnlockedImageFile& file)
 {
     Descriptor descriptor = OpenDescriptor(path, O_RDONLY);
     if (!descriptor.IsOpen()) return DosErrorDriveNotReady;
@@ -177,9 +198,33 @@ DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockW
             return DosErrorDriveNotReady;
         }
     }
-    if (!LockWholeFile(descriptor.Get(), writes, lockWait)) return DosErrorDriveNotReady;
-    image = std::make_unique<ImageFile>(std::move(descriptor), static_cast<std::uint64_t>(status.st_size), writes);
+    UnlockedImageFile opened;
+    opened.descriptor_ = descriptor.Release();
+    opened.size_ = static_cast<std::uint64_t>(status.st_size);
+    opened.writes_ = writes;
+    opened.identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    file = std::move(opened);
     return DosOk;
+}
+
+DosStatus LockImageFile(UnlockedImageFile&& file, std::chrono::milliseconds lockWait, std::unique_ptr<ImageAccess>& image)
+{
+    Descriptor descriptor(std::exchange(file.descriptor_, -1));
+    if (!descriptor.IsOpen() || !LockWholeFile(descriptor.Get(), file.writes_, lockWait)) return DosErrorDriveNotReady;
+    image = std::make_unique<ImageFile>(std::move(descriptor), file.size_, file.writes_);
+    return DosOk;
+}
+
+std::unique_ptr<ImageAccess> LookWithoutLock(UnlockedImageFile&& file)
+{
+    return std::make_unique<ImageFile>(Descriptor(std::exchange(file.descriptor_, -1)), file.size_, ImageWrites::Refused);
+}
+
+DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockWait, std::unique_ptr<ImageAccess>& image)
+{
+    UnlockedImageFile file;
+    if (const DosStatus status = OpenUnlockedImageFile(path, file); status != DosOk) return status;
+    return LockImageFile(std::move(file), lockWait, image);
 }
 
 }  // namespace reelpack::fat::posix

@@ -12,6 +12,7 @@
 #include "dos/DosState.h"
 #include "dos/Paths.h"
 #include "dos/host/AttachRules.h"
+#include "dos/host/ImageDrives.h"
 #include "dos/posix/HostPaths.h"
 #include "dos/posix/PosixDisk.h"
 
@@ -43,13 +44,18 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     std::optional<RootHolding> startRoot;
     std::string below;
     std::array<PosixDisk*, driveCount> hostDisks{};
+    ImageDrives images;
     for (std::size_t drive = 0; drive < driveCount; ++drive) {
         state.drives[drive] = DriveState{};
         if (!config.driveRoots[drive]) continue;
         const std::string root = CleanAbsolute(*config.driveRoots[drive], given);
-        auto disk = std::make_unique<PosixDisk>(root);
-        hostDisks[drive] = disk.get();
-        state.drives[drive].disk = std::move(disk);
+        if (NamesImageFile(root)) {
+            state.drives[drive].disk = images.DiskFor(root, config.drivePartitions[drive]);
+        } else {
+            auto disk = std::make_unique<PosixDisk>(root);
+            hostDisks[drive] = disk.get();
+            state.drives[drive].disk = std::move(disk);
+        }
         // Roots and the current directory are compared as the host resolves them, so that a root
         // given through a symbolic link still holds the directory it leads to.
         const std::optional<std::string> canonicalRoot = Canonical(root);
@@ -73,9 +79,13 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
     std::string reached;
     struct stat reachedInfo {};
     struct stat currentInfo {};
-    if (hostDisks[start.drive]->HostDirectoryOf(start.names, reached) != DosOk ||
-        stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
-        reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino) {
+    // No directory lies in an image: a current directory that is an image (as the host forms give
+    // one standing where a directory does) is its drive's root.
+    if (hostDisks[start.drive] == nullptr
+            ? !start.names.empty()
+            : (hostDisks[start.drive]->HostDirectoryOf(start.names, reached) != DosOk ||
+               stat(reached.c_str(), &reachedInfo) != 0 || stat(hostCurrent.c_str(), &currentInfo) != 0 ||
+               reachedInfo.st_dev != currentInfo.st_dev || reachedInfo.st_ino != currentInfo.st_ino)) {
         error = OtherDirectoryError(hostCurrent, start);
         return false;
     }
