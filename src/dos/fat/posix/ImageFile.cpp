@@ -100,16 +100,20 @@ public:
     {
         if (writes_ == ImageWrites::Refused) return DosErrorWriteProtected;
         if (offset > size_ || bytes.size() > size_ - offset) return DosErrorWriteFault;
+        unflushed_ = true;
         return MoveAll(bytes.size(), HostActivity::Writing, [&](std::size_t done) {
             return ::pwrite(descriptor_.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         });
     }
 
+    // An image the run only read, or wrote nothing to since, has nothing to put on the disk: a
+    // flush of it would still make the host wait for the disk.
     DosStatus Flush() override
     {
-        if (writes_ == ImageWrites::Refused) return DosOk;
+        if (writes_ == ImageWrites::Refused || !unflushed_) return DosOk;
         if (RetryAfterSignal([&] { return ::fsync(descriptor_.Get()); }) != 0)
             return errno == EIO ? DosErrorWriteFault : StatusForHostError(errno, HostActivity::Other);
+        unflushed_ = false;
         return DosOk;
     }
 
@@ -120,6 +124,7 @@ private:
     Descriptor descriptor_;
     std::uint64_t size_;
     ImageWrites writes_;
+    bool unflushed_ = false;  // a write was made (or tried) since the last flush
 };
 
 // Locks the whole file, shared for reading, exclusive for writing. Open-file-description locks
