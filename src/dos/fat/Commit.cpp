@@ -105,20 +105,23 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
         file.growthCluster_.reset();
         committed = EntryOfBytes(entry, {directory.ref, directory.SlotCount()});
         if (const DosStatus status = GrowWithEntry(directory, growth, entry); status != DosOk) return status;
-        return WriteFreeCount();
+        FreeCountChanged();
+        return DosOk;
     }
     if (const DosStatus status = WriteFat(); status != DosOk) return status;
     if (freeSlot) {
         committed = EntryOfBytes(entry, {directory.ref, *freeSlot});
         if (const DosStatus status = WriteEntryInFreeSlot(directory, *freeSlot, entry); status != DosOk) return status;
-        return WriteFreeCount();
+        FreeCountChanged();
+        return DosOk;
     }
     committed = EntryOfBytes(entry, {directory.ref, *slot});
     std::copy(entry.begin(), entry.end(), directory.Slot(*slot).begin());
     if (const DosStatus status = WriteSlots(directory, *slot, 1); status != DosOk) return status;
     if (const DosStatus status = DeleteLongNames(directory, *slot, LongNameChecksum(entry)); status != DosOk) return status;
     if (const DosStatus status = FreeChain(oldChain); status != DosOk) return status;
-    return WriteFreeCount();
+    FreeCountChanged();
+    return DosOk;
 }
 
 DosStatus Volume::Delete(const DirectoryEntry& entry)
@@ -139,7 +142,8 @@ DosStatus Volume::Delete(const DirectoryEntry& entry)
     if (const DosStatus status = WriteSlots(directory, slot, 1); status != DosOk) return status;
     if (const DosStatus status = DeleteLongNames(directory, slot, checksum); status != DosOk) return status;
     if (const DosStatus status = FreeChain(chain); status != DosOk) return status;
-    return WriteFreeCount();
+    FreeCountChanged();
+    return DosOk;
 }
 
 DosStatus Volume::SetTime(const DirectoryEntry& entry, DosTimestamp timestamp)

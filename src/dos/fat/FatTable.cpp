@@ -151,7 +151,7 @@ void FatTable::MarkChanged(std::uint64_t first, std::uint64_t end)
     changedEnd_ = std::max(changedEnd_, end);
 }
 
-DosStatus FatTable::WriteChanges(ImageAccess& image)
+DosStatus FatTable::WriteChanges(ImageAccess& image, FatCopies copies)
 {
     const auto writeRange = [&](std::uint32_t copy, std::uint64_t first, std::uint64_t end) -> DosStatus {
         if (end <= first) return DosOk;
@@ -161,13 +161,12 @@ DosStatus FatTable::WriteChanges(ImageAccess& image)
     if (const DosStatus status = writeRange(0, changedFirst_, changedEnd_); status != DosOk) return status;
     for (std::uint32_t copy = 1; copy < geometry_.fatCount; ++copy) {
         Difference& difference = copyDifferences_[copy - 1];
-        std::uint64_t first = changedFirst_;
-        std::uint64_t end = changedEnd_;
-        if (difference.end != 0) {
-            first = end == 0 ? difference.first : std::min(first, difference.first);
-            end = std::max(end, difference.end);
+        if (changedEnd_ != 0) {
+            difference.first = difference.end == 0 ? changedFirst_ : std::min(difference.first, changedFirst_);
+            difference.end = std::max(difference.end, changedEnd_);
         }
-        if (const DosStatus status = writeRange(copy, first, end); status != DosOk) return status;
+        if (copies == FatCopies::First) continue;
+        if (const DosStatus status = writeRange(copy, difference.first, difference.end); status != DosOk) return status;
         difference = {};
     }
     changedFirst_ = changedEnd_ = 0;

@@ -3,7 +3,8 @@
 // The file allocation table of a mounted volume, held in memory as the first copy stands on the
 // disk. Changes are made here and then written out in one step per copy (WriteChanges), first copy
 // first, so that a run cut off between two writes leaves every copy either wholly old or wholly new
-// and the first copy always consistent.
+// and the first copy always consistent. The first copy is the one every reader of the volume
+// takes; the others may follow later, as a whole.
 //
 // The table also knows, for every cluster, how many other clusters point at it: a cluster that two
 // point at is where two chains cross (or where a chain loops back), and a chain's first cluster must
@@ -26,6 +27,8 @@ enum class EntryMeaning : std::uint8_t {
     Invalid,     // a number outside the volume, or one of the reserved values
 };
 
+enum class FatCopies : std::uint8_t { First, All };
+
 class FatTable {
 public:
     // Reads the first copy and compares the others with it. A copy that differs (a run cut off
@@ -44,8 +47,9 @@ public:
     // that runs into a free or bad cluster, or a cluster that two entries point at.
     bool FoundDamaged() const { return damaged_; }
 
-    // Writes every change since the last call to each copy, the first copy first, one write each.
-    [[nodiscard]] DosStatus WriteChanges(ImageAccess& image);
+    // Writes every change since the last call to the first copy, one write, and with
+    // FatCopies::All every change the other copies lack to each of them, one write each.
+    [[nodiscard]] DosStatus WriteChanges(ImageAccess& image, FatCopies copies);
 
 private:
     void MarkChanged(std::uint64_t first, std::uint64_t end);
@@ -60,7 +64,8 @@ private:
     // The bytes changed since the last write, [changedFirst_, changedEnd_).
     std::uint64_t changedFirst_ = 0;
     std::uint64_t changedEnd_ = 0;
-    // For each copy after the first, the bytes in which it differed from the first at load.
+    // For each copy after the first, the bytes in which it differs from the first: since the load,
+    // or since changes were written to the first copy alone.
     struct Difference {
         std::uint64_t first = 0;
         std::uint64_t end = 0;

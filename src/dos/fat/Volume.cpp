@@ -141,9 +141,23 @@ DosStatus Volume::WriteData(std::uint64_t volumeOffset, std::span<const std::uin
 DosStatus Volume::WriteFat()
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
-    const DosStatus status = fat_.WriteChanges(image_);
+    const DosStatus status = fat_.WriteChanges(image_, FatCopies::First);
     if (status != DosOk) writeRefusal_ = status;
     return status;
+}
+
+DosStatus Volume::WriteDeferred()
+{
+    // A volume found damaged, or whose write failed, is left as it is: its other copies and its
+    // count are what fsck.fat mends, and writing them could spread what went wrong.
+    if (writeRefusal_ != DosOk) return DosOk;
+    if (const DosStatus status = fat_.WriteChanges(image_, FatCopies::All); status != DosOk) {
+        writeRefusal_ = status;
+        return status;
+    }
+    if (!freeCountChanged_) return DosOk;
+    freeCountChanged_ = false;
+    return WriteFreeCount();
 }
 
 DosStatus Volume::WriteFreeCount()
@@ -166,7 +180,18 @@ FreeSpace Volume::GetFreeSpace() const
     return space;
 }
 
-DosStatus Volume::Flush() { return image_.Flush(); }
+DosStatus Volume::Flush()
+{
+    if (const DosStatus status = WriteDeferred(); status != DosOk) return status;
+    return image_.Flush();
+}
+
+Volume::~Volume()
+{
+    // A run that lets its volume go without a flush (one that ends early) still leaves the copies
+    // equal; a failure here has no one left to tell.
+    static_cast<void>(WriteDeferred());
+}
 
 bool Volume::SameObject(const DirectoryEntry& first, const DirectoryEntry& second) const
 {

@@ -30,9 +30,12 @@
 // Writes keep a file whole across a run cut off at any moment: a file's new clusters are written
 // first (they are free on the disk until then), then chained in the FAT, then its directory entry
 // is written (in its own slot when it replaces a file), and the old chain is freed last. Each
-// step is one write of the image per FAT copy or per directory slot, so that a cut leaves at worst
-// clusters allocated to no file, FAT copies that differ, a free count that is off, or long-name
-// entries whose 8.3 entry has gone, all of which fsck.fat mends without loss.
+// step is one write of the image to the first FAT copy or to one directory slot, so that a cut
+// leaves at worst clusters allocated to no file, FAT copies that differ, a free count that is
+// off, or long-name entries whose 8.3 entry has gone, all of which fsck.fat mends without loss.
+// The first copy is the one every reader takes: the other copies, and FAT32's count of free
+// clusters, are brought up to it when the volume is flushed or let go, which spares each file
+// written two writes of the image.
 //
 // Lifetime: the image outlives the volume, and the volume outlives every FileReader and
 // PendingFile it made. One thread uses a volume at a time.
@@ -186,6 +189,7 @@ public:
 
     Volume(const Volume&) = delete;
     Volume& operator=(const Volume&) = delete;
+    ~Volume();
 
     const VolumeGeometry& Geometry() const { return geometry_; }
     DirectoryRef Root() const { return {geometry_.type == FatType::Fat32 ? geometry_.rootCluster : 0u}; }
@@ -219,7 +223,8 @@ public:
     // Clusters that new data can still take (files being written hold theirs).
     FreeSpace GetFreeSpace() const;
 
-    // Everything written is on the disk (the image's fsync).
+    // Everything written is on the disk: the other FAT copies and FAT32's free count brought up
+    // to date, then the image's fsync.
     [[nodiscard]] DosStatus Flush();
 
     // One file (the same slot of the same directory) or one directory (the same first cluster, so
@@ -270,6 +275,8 @@ private:
     [[nodiscard]] DosStatus WriteData(std::uint64_t volumeOffset, std::span<const std::uint8_t> bytes);
     [[nodiscard]] DosStatus WriteFat();
     [[nodiscard]] DosStatus WriteFreeCount();
+    [[nodiscard]] DosStatus WriteDeferred();
+    void FreeCountChanged() { freeCountChanged_ = true; }
     [[nodiscard]] DosStatus RefusalOfWrites() const;
 
     // Directories.
@@ -302,6 +309,7 @@ private:
     std::uint32_t reservedCount_ = 0;
     std::uint32_t nextFreeHint_ = firstDataCluster;
     bool fsInfoValid_ = false;
+    bool freeCountChanged_ = false;  // since FAT32's count was last written
     // Directories as last read whole, by first cluster, kept equal to the disk by the volume's own
     // writes: creating a file and committing it each look at its whole directory, and reading that
     // from the image each time would make filling a directory cost the square of its size. Nothing

@@ -53,12 +53,15 @@ TEST_F(CutOffTest, EveryNameHoldsItsOldFileOrTheWholeNewOne)
         for (int index = 0; index < 14; ++index) image.Put(tree, "SUB/F" + std::to_string(index) + ".DAT", {});
         const Bytes base = ReadFileBytes(image.file);
 
+        // Every write, those the volume makes when it is let go included.
         std::size_t writes = 0;
         {
             fat::MemoryImage memory(base);
-            std::unique_ptr<fat::Volume> volume;
-            ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
-            scenario.run(*volume);
+            {
+                std::unique_ptr<fat::Volume> volume;
+                ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+                scenario.run(*volume);
+            }
             writes = memory.WritesTaken();
         }
         ASSERT_GT(writes, 2u);

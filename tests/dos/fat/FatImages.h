@@ -33,6 +33,16 @@ DosStatus WriteFile(fat::Volume& volume, fat::DirectoryRef directory, std::strin
 struct MountedImage {
     std::unique_ptr<fat::ImageAccess> image;
     std::unique_ptr<fat::Volume> volume;
+
+    MountedImage() = default;
+    MountedImage(MountedImage&&) = default;
+    // The volume goes before the image it lies in: letting it go writes the rest of its FAT copies.
+    MountedImage& operator=(MountedImage&& other) noexcept
+    {
+        volume = std::move(other.volume);
+        image = std::move(other.image);
+        return *this;
+    }
 };
 MountedImage MountFile(const fs::path& file, int partition = fat::firstFatPartition);
 
