@@ -59,7 +59,8 @@ public:
         Bytes bytes(size);
         for (std::size_t i = 0; i < size; i += 8) {
             const std::uint64_t word = Next();
-            for (std::size_t k = 0; k < 8 && i + k < size; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+            for (std::size_t k = 0; k < 8 && i + k < size; ++k)
+                bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
         }
         return bytes;
     }
@@ -103,7 +104,8 @@ Bytes ChartOfSize(int chart, std::size_t size)
     records.push_back(reelpack::testing::TitleRecord(Numbered("Benchmark chart %d", chart)));
     records.push_back(reelpack::testing::ChartTypeRecord(4, 0));
     for (int link = 1; link <= linksPerChart; ++link) {
-        records.push_back(reelpack::testing::LinkedFileRecord(static_cast<std::uint16_t>(link), LinkedName(chart, link)));
+        records.push_back(
+            reelpack::testing::LinkedFileRecord(static_cast<std::uint16_t>(link), LinkedName(chart, link)));
     }
     const std::size_t withoutFiller = reelpack::testing::RecordStreamBytes("Falc", records).size();
     constexpr std::size_t recordHeader = 4;

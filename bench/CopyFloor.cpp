@@ -42,8 +42,7 @@ class SourceNames {
 public:
     SourceNames(const Descriptor& directory, std::unordered_set<std::string_view> wanted)
         : directory_(directory), wanted_(std::move(wanted))
-    {
-    }
+    {}
 
     Outcome Open(const std::string& dosName, Descriptor& source)
     {

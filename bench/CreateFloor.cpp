@@ -51,8 +51,8 @@ int main(int argc, char** argv)
         return reelpack::bench::Stop(program, read);
     }
     if (Outcome written = WriteNewShow(directory); written.Failed()) return reelpack::bench::Stop(program, written);
-    const Outcome reported = reelpack::bench::WriteResult("read=" + std::to_string(tally.files) + " bytes=" +
-                                                          std::to_string(tally.bytes) +
+    const Outcome reported = reelpack::bench::WriteResult("read=" + std::to_string(tally.files) +
+                                                          " bytes=" + std::to_string(tally.bytes) +
                                                           " wrote=" + std::to_string(newShowSize));
     return reported.Failed() ? reelpack::bench::Stop(program, reported) : 0;
 }

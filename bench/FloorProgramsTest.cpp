@@ -47,7 +47,8 @@ std::string ReadText(const fs::path& path)
 
 // Runs a program with the caller's environment, in which `extra` settings (NAME=VALUE) take the
 // place of those of the same name, standard output into `out`.
-Finished RunProgram(const std::vector<std::string>& arguments, const fs::path& out, const std::vector<std::string>& extra = {})
+Finished RunProgram(const std::vector<std::string>& arguments, const fs::path& out,
+                    const std::vector<std::string>& extra = {})
 {
     std::vector<char*> argv;
     for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
@@ -113,8 +114,8 @@ std::vector<std::string> WriteSources(const TempTree& tree, int count, HostNames
     for (int index = 1; index <= count; ++index) {
         const std::string dosName = "CHART" + std::string(index < 10 ? "00" : "0") + std::to_string(index) + ".CHT";
         const std::size_t size = sizes[static_cast<std::size_t>(index - 1) % sizes.size()];
-        const fs::path written =
-            tree.Write("src/" + HostName(dosName, hostNames), Pattern(size, static_cast<std::uint8_t>(index)));
+        const fs::path written = tree.Write("src/" + HostName(dosName, hostNames),
+                                            Pattern(size, static_cast<std::uint8_t>(index)));
         reelpack::testing::SetModificationTime(written, 1'600'000'000'123'456'789LL + index * 1'000'000'007LL);
         dosNames.push_back(dosName);
     }
@@ -153,7 +154,8 @@ TEST_P(CopyFloor, CopiesEveryFileUnderItsDosNameWithItsBytesAndModificationTime)
 
 INSTANTIATE_TEST_SUITE_P(BothCases, CopyFloor, ::testing::Values(HostNames::LowerCase, HostNames::UpperCase),
                          [](const ::testing::TestParamInfo<HostNames>& parameter) {
-                             return parameter.param == HostNames::LowerCase ? "LowerCaseHostNames" : "UpperCaseHostNames";
+                             return parameter.param == HostNames::LowerCase ? "LowerCaseHostNames"
+                                                                            : "UpperCaseHostNames";
                          });
 
 TEST(CopyFloorFailure, StopsWithAMessageAtANameTheSourceDoesNotHold)
@@ -184,8 +186,13 @@ TEST(ReadingFloors, ReadEveryFileOfTheirKindsWholeAndNothingElse)
     const std::size_t large = 3 * 1024 * 1024;
     const ReadingCase cases[] = {
         {REELPACK_VERIFY_FLOOR,
-         {{"ONE.SHW", 8192}, {"two.shw", 100}, {"sales.cht", large}, {"COSTS.CHT", 7}, {"europe.sym", 50},
-          {"Archived report.txt", 60}, {"notes.shwx", 70}},
+         {{"ONE.SHW", 8192},
+          {"two.shw", 100},
+          {"sales.cht", large},
+          {"COSTS.CHT", 7},
+          {"europe.sym", 50},
+          {"Archived report.txt", 60},
+          {"notes.shwx", 70}},
          "read=4 bytes=" + std::to_string(8192 + 100 + large + 7) + "\n",
          std::nullopt},
         {REELPACK_CREATE_FLOOR,
@@ -248,8 +255,8 @@ TEST_P(CopyFloor, MakesSevenCallsAFileAndListsTheSourceOnlyForLowerCaseNames)
     EXPECT_EQ(more["copy_file_range"] - fewer["copy_file_range"], 10);
     EXPECT_EQ(more["utimensat"] - fewer["utimensat"], 10);
     // The C library asks for a descriptor's status by one name or another.
-    EXPECT_EQ(more["fstat"] + more["newfstatat"] + more["statx"] - fewer["fstat"] - fewer["newfstatat"] - fewer["statx"],
-              10);
+    EXPECT_EQ(
+        more["fstat"] + more["newfstatat"] + more["statx"] - fewer["fstat"] - fewer["newfstatat"] - fewer["statx"], 10);
     EXPECT_EQ(more["syncfs"], 1);
     // A listing ends with a getdents64 that finds nothing more: two calls for a small directory.
     EXPECT_EQ(more["getdents64"], GetParam() == HostNames::LowerCase ? 2 : 0);

@@ -69,7 +69,8 @@ Outcome ForEachName(const Descriptor& directory, const std::function<void(std::s
 {
     std::vector<std::byte> piece(listingPiece);
     for (;;) {
-        const ssize_t filled = RetryAfterSignal([&] { return getdents64(directory.Get(), piece.data(), piece.size()); });
+        const ssize_t filled = RetryAfterSignal(
+            [&] { return getdents64(directory.Get(), piece.data(), piece.size()); });
         if (filled < 0) return Outcome::Failure("list the directory", errno);
         if (filled == 0) return Outcome::Success();
         // Each record is the kernel's own: its length at d_reclen, its name, ended by a NUL, at
@@ -125,8 +126,8 @@ Outcome WriteAll(int descriptor, std::string_view bytes, const std::string& what
 {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t put =
-            RetryAfterSignal([&] { return write(descriptor, bytes.data() + written, bytes.size() - written); });
+        const ssize_t put = RetryAfterSignal(
+            [&] { return write(descriptor, bytes.data() + written, bytes.size() - written); });
         if (put < 0) return Outcome::Failure("write " + what, errno);
         written += static_cast<std::size_t>(put);
     }
@@ -149,10 +150,7 @@ bool HasExtension(std::string_view name, std::string_view extension)
     return name[dot] == '.' && UpperCased(name.substr(dot + 1)) == extension;
 }
 
-Outcome WriteResult(const std::string& line)
-{
-    return WriteAll(STDOUT_FILENO, line + "\n", "the result");
-}
+Outcome WriteResult(const std::string& line) { return WriteAll(STDOUT_FILENO, line + "\n", "the result"); }
 
 int Stop(std::string_view program, const Outcome& outcome)
 {

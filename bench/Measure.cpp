@@ -140,7 +140,8 @@ bool Prepare(const Options& options, int run)
     for (const std::string& path : options.removedPaths) {
         fs::remove_all(path, error);
         if (error) {
-            std::fprintf(stderr, "reelpack_bench_measure: cannot remove %s: %s\n", path.c_str(), error.message().c_str());
+            std::fprintf(stderr, "reelpack_bench_measure: cannot remove %s: %s\n", path.c_str(),
+                         error.message().c_str());
             return false;
         }
     }
@@ -268,8 +269,8 @@ int main(int argc, char** argv)
     }
     for (std::size_t which = 0; which < commandCount; ++which) {
         const auto [fastest, slowest] = std::minmax_element(times[which].begin(), times[which].end());
-        std::printf("median_ms=%.3f min_ms=%.3f max_ms=%.3f peak_rss_kib=%ld runs=%d\n", Median(times[which]),
-                    *fastest, *slowest, peakKib[which], options.repeat);
+        std::printf("median_ms=%.3f min_ms=%.3f max_ms=%.3f peak_rss_kib=%ld runs=%d\n", Median(times[which]), *fastest,
+                    *slowest, peakKib[which], options.repeat);
     }
     return 0;
 }

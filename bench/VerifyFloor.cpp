@@ -24,10 +24,11 @@ int main(int argc, char** argv)
     if (argc != 2) return reelpack::bench::Usage(program, "DIRECTORY");
     reelpack::bench::Descriptor directory;
     reelpack::bench::ReadTally tally;
-    if (reelpack::bench::Outcome read = reelpack::bench::ListAndReadEvery(argv[1], {"SHW", "CHT"}, directory, tally); read.Failed()) {
+    if (reelpack::bench::Outcome read = reelpack::bench::ListAndReadEvery(argv[1], {"SHW", "CHT"}, directory, tally);
+        read.Failed()) {
         return reelpack::bench::Stop(program, read);
     }
     const reelpack::bench::Outcome reported = reelpack::bench::WriteResult("read=" + std::to_string(tally.files) +
-                                                       " bytes=" + std::to_string(tally.bytes));
+                                                                           " bytes=" + std::to_string(tally.bytes));
     return reported.Failed() ? reelpack::bench::Stop(program, reported) : 0;
 }

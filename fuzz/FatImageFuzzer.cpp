@@ -42,7 +42,8 @@ void ReadFile(fat::Volume& volume, const fat::DirectoryEntry& entry, std::uint64
     while (at < entry.size && budget > 0) {
         std::size_t done = 0;
         const DosStatus status = reader.Read(static_cast<std::uint32_t>(at), buffer, done);
-        if (done > buffer.size() || at + done > entry.size) fuzz::Violation("a read gave more than was asked or the file holds");
+        if (done > buffer.size() || at + done > entry.size)
+            fuzz::Violation("a read gave more than was asked or the file holds");
         if (status != DosOk) {
             if (status != DosErrorReadFault) fuzz::Violation("a damaged chain gave no read fault");
             return;

@@ -24,8 +24,11 @@ DosStatus SparseImage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buff
         const std::size_t within = static_cast<std::size_t>(at % fatInputSectorSize);
         const std::size_t piece = std::min(buffer.size() - done, fatInputSectorSize - within);
         const auto found = sectors_.find(index);
-        if (found == sectors_.end()) std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(done), piece, 0);
-        else std::copy_n(found->second.begin() + static_cast<std::ptrdiff_t>(within), piece, buffer.begin() + static_cast<std::ptrdiff_t>(done));
+        if (found == sectors_.end())
+            std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(done), piece, 0);
+        else
+            std::copy_n(found->second.begin() + static_cast<std::ptrdiff_t>(within), piece,
+                        buffer.begin() + static_cast<std::ptrdiff_t>(done));
         done += piece;
     }
     return DosOk;
@@ -41,7 +44,8 @@ DosStatus SparseImage::WriteAt(std::uint64_t offset, std::span<const std::uint8_
         const std::size_t piece = std::min(bytes.size() - done, fatInputSectorSize - within);
         Sector& sector = sectors_[at / fatInputSectorSize];
         sector.resize(fatInputSectorSize);
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), piece, sector.begin() + static_cast<std::ptrdiff_t>(within));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), piece,
+                    sector.begin() + static_cast<std::ptrdiff_t>(within));
         done += piece;
     }
     return DosOk;

@@ -64,7 +64,8 @@ std::unique_ptr<Run> AttachRun(const std::map<char, std::filesystem::path>& driv
 {
     auto run = std::make_unique<Run>();
     std::string error;
-    if (!DosAttachHost(run->dos, testing::HostConfigFor(drives, hostCurrentDirectory), error)) Violation("the host set-up was refused", error);
+    if (!DosAttachHost(run->dos, testing::HostConfigFor(drives, hostCurrentDirectory), error))
+        Violation("the host set-up was refused", error);
     return run;
 }
 

@@ -35,7 +35,8 @@ void FillTree(const TempTree& tree, const TestImage& image, std::size_t rootFile
     image.Put(tree, "HIDDEN.SYS", Pattern(30, 6));
     image.SetAttributes("HIDDEN.SYS", "+h");
     image.SetAttributes("SHOW.SHW", "+r");
-    for (std::size_t index = 0; index < rootFiles; ++index) image.Put(tree, "R" + std::to_string(index) + ".CHT", Pattern(40, 7));
+    for (std::size_t index = 0; index < rootFiles; ++index)
+        image.Put(tree, "R" + std::to_string(index) + ".CHT", Pattern(40, 7));
 }
 
 }  // namespace
@@ -62,14 +63,18 @@ int main(int argc, char** argv)
             int partition;
         };
         // FAT32's root has 16 slots to a cluster here: twenty more files make it a chain.
-        const Seed seeds[] = {{ImageKind::Floppy12, 3, 0}, {ImageKind::Disk16, 0, 0}, {ImageKind::Disk32, 20, 0},
-                              {ImageKind::Partitioned16, 1, 0}, {ImageKind::Partitioned16, 0, 3}};
+        const Seed seeds[] = {{ImageKind::Floppy12, 3, 0},
+                              {ImageKind::Disk16, 0, 0},
+                              {ImageKind::Disk32, 20, 0},
+                              {ImageKind::Partitioned16, 1, 0},
+                              {ImageKind::Partitioned16, 0, 3}};
         int number = 0;
         for (const Seed& seed : seeds) {
             const TestImage image = MakeImage(tree, seed.kind, "seed.img");
             FillTree(tree, image, seed.rootFiles);
             const Bytes bytes = ReadFileBytes(image.file);
-            WriteFileBytes(output / ("seed-" + std::to_string(number++)), reelpack::fuzz::EncodeFatInput(bytes, seed.partition));
+            WriteFileBytes(output / ("seed-" + std::to_string(number++)),
+                           reelpack::fuzz::EncodeFatInput(bytes, seed.partition));
         }
         return 0;
     } catch (const std::exception& failure) {

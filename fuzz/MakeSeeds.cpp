@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace reelpack::testing;
 
-SlideSpec Slide(std::string_view name, std::uint8_t chartType, std::string_view description, std::uint16_t dataBlock = 0)
+SlideSpec Slide(std::string_view name, std::uint8_t chartType, std::string_view description,
+                std::uint16_t dataBlock = 0)
 {
     SlideSpec slide;
     slide.name = PaddedName(name);
@@ -90,7 +91,8 @@ std::vector<Bytes> ShowLoaderSeeds()
     cut.slides = {Slide("A.CHT", 1, "First")};
     cut.cutTo = 5000;
     std::vector<SlideSpec> full;
-    for (int i = 1; i <= 90; ++i) full.push_back(Slide("S" + std::to_string(i) + ".CHT", 1, "Slide " + std::to_string(i)));
+    for (int i = 1; i <= 90; ++i)
+        full.push_back(Slide("S" + std::to_string(i) + ".CHT", 1, "Slide " + std::to_string(i)));
     return {
         Show("Third quarter review", {Slide("TITLE.CHT", 1, "Title"), Slide("OFFICES.CHT", 4, "Offices", 16)}),
         ShowBytes(reordered),

@@ -59,11 +59,13 @@ void RunMode(const std::vector<fuzz::TreeFile>& files, const std::vector<std::st
     for (const auto& [name, state] : before) {
         const auto found = after.find(name);
         if (found == after.end()) fuzz::Violation("a source file vanished", name);
-        const bool same = found->second.contents == state.contents && found->second.modificationTime == state.modificationTime;
+        const bool same = found->second.contents == state.contents &&
+                          found->second.modificationTime == state.modificationTime;
         if (!same && !may(name, state, found->second)) fuzz::Violation("a source file changed", name);
     }
     for (const auto& [name, state] : after)
-        if (!before.contains(name) && !may(name, fuzz::FileState{}, state)) fuzz::Violation("a file appeared in the source", name);
+        if (!before.contains(name) && !may(name, fuzz::FileState{}, state))
+            fuzz::Violation("a file appeared in the source", name);
 }
 
 }  // namespace
@@ -83,13 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             [&](const std::string&, const fuzz::FileState& was, const fuzz::FileState& now) {
                 constexpr std::size_t fixedPart = 8192;
                 static constexpr std::uint8_t showTag[] = {'S', 'H', 'O', 'W'};
-                if (was.contents.size() < fixedPart || !std::equal(showTag, showTag + 4, was.contents.begin())) return false;
+                if (was.contents.size() < fixedPart || !std::equal(showTag, showTag + 4, was.contents.begin()))
+                    return false;
                 if (was.contents.size() != now.contents.size() || ++changedShows > 1) return false;
-                return std::equal(was.contents.begin() + fixedPart, was.contents.end(), now.contents.begin() + fixedPart);
+                return std::equal(was.contents.begin() + fixedPart, was.contents.end(),
+                                  now.contents.begin() + fixedPart);
             });
     RunMode(files, {"VERIFY", "C:\\SRC", "/S"},
             [](const std::string&, const fuzz::FileState&, const fuzz::FileState&) { return false; });
     RunMode(files, {"CREATE", "C:\\SRC", "/S"},
-            [](const std::string& name, const fuzz::FileState&, const fuzz::FileState&) { return Upper(name) == "NEWSHOW.SHW"; });
+            [](const std::string& name, const fuzz::FileState&, const fuzz::FileState&) {
+                return Upper(name) == "NEWSHOW.SHW";
+            });
     return 0;
 }

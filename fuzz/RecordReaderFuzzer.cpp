@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto run = fuzz::AttachRun({{'C', root}}, root);
     DosInstallCriticalErrorHandler(run->dos);
-    const bool isTemplate = input.size() >= 4 && std::string_view(reinterpret_cast<const char*>(input.data()), 4) == "tplt";
+    const bool isTemplate = input.size() >= 4 &&
+                            std::string_view(reinterpret_cast<const char*>(input.data()), 4) == "tplt";
 
     FileBlock fileBlock;
     if (!OpenPackageFile(run->dos, PathString("CHART.CHT"), fileBlock, DosOpenRead))

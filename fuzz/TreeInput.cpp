@@ -26,7 +26,8 @@ std::vector<TreeFile> CutTree(std::span<const std::uint8_t> input)
         const std::size_t next = text.find(fileMarker, nameEnd);
         const std::size_t contentsEnd = next == std::string_view::npos ? text.size() : next;
         const std::string_view name = text.substr(nameStart, nameEnd - nameStart);
-        const bool repeated = std::any_of(files.begin(), files.end(), [&](const TreeFile& f) { return f.name == name; });
+        const bool repeated = std::any_of(files.begin(), files.end(),
+                                          [&](const TreeFile& f) { return f.name == name; });
         if (IsHostableName(name) && !repeated) {
             TreeFile file;
             file.name = std::string(name);

@@ -92,15 +92,12 @@ std::vector<SampleFile> ArchiveFiles()
     // a bit-map, a chart that the archive lacks, and another show.
     Bytes quarter = ShowWithData("Third quarter review",
                                  {Slide("TITLE.CHT", 1, "Third quarter review"),
-                                  Slide("SALES.CHT", 2, "Sales by region"),
-                                  Slide("OFFICES.CHT", 4, "Our offices"),
-                                  Slide("LOGO.PIC", 0, "Company logo"),
-                                  Slide("TRENDS.CHT", 2, "Five-year trends"),
+                                  Slide("SALES.CHT", 2, "Sales by region"), Slide("OFFICES.CHT", 4, "Our offices"),
+                                  Slide("LOGO.PIC", 0, "Company logo"), Slide("TRENDS.CHT", 2, "Five-year trends"),
                                   Slide("BUDGET.SHW", 0, "Budget for next year")});
     // BUDGET.SHW shares the logo with QUARTER.SHW.
     Bytes budget = ShowWithData("Budget for next year",
-                                {Slide("COSTS.CHT", 3, "Costs by department"),
-                                 Slide("LOGO.PIC", 0, "Company logo")});
+                                {Slide("COSTS.CHT", 3, "Costs by department"), Slide("LOGO.PIC", 0, "Company logo")});
 
     std::string notes = "Slides for the quarterly meeting.\r\n"
                         "TRENDS.CHT is still being drawn.\r\n";
@@ -126,12 +123,14 @@ int WriteSamples(const fs::path& output)
     std::error_code error;
     fs::remove_all(archive, error);
     if (error) {
-        std::fprintf(stderr, "reelpack_make_samples: cannot remove %s: %s\n", archive.string().c_str(), error.message().c_str());
+        std::fprintf(stderr, "reelpack_make_samples: cannot remove %s: %s\n", archive.string().c_str(),
+                     error.message().c_str());
         return 1;
     }
     fs::create_directories(archive, error);
     if (error) {
-        std::fprintf(stderr, "reelpack_make_samples: cannot create %s: %s\n", archive.string().c_str(), error.message().c_str());
+        std::fprintf(stderr, "reelpack_make_samples: cannot create %s: %s\n", archive.string().c_str(),
+                     error.message().c_str());
         return 1;
     }
     for (const SampleFile& file : ArchiveFiles()) {

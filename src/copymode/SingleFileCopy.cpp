@@ -54,9 +54,10 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     // The target can be the source itself under another name (a hard link, one file mapped
     // twice); creating it would empty the source before a byte is read, so it is refused as a file
     // that cannot be accessed and stays as it is.
-    const DosStatus created = !targetFits                              ? DosErrorPathNotFound
-                              : DosSameFile(run.dos, source, targetPath) ? DosErrorAccessDenied
-                                                                         : DosCreate(run.dos, targetPath, copy.copyTarget.handle);
+    const DosStatus created = !targetFits ? DosErrorPathNotFound
+                              : DosSameFile(run.dos, source, targetPath)
+                                  ? DosErrorAccessDenied
+                                  : DosCreate(run.dos, targetPath, copy.copyTarget.handle);
     if (created != DosOk) {
         ReportError(run.out, created);
         copy.fileNotCopied = true;

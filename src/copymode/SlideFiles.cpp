@@ -76,16 +76,12 @@ FileKind KindFromName(const PathString& name)
 {
     switch (name.Last()) {
     case 'L':
-    case 'l':
-        return KindTemplate;
+    case 'l': return KindTemplate;
     case 'T':
-    case 't':
-        return KindChart;
+    case 't': return KindChart;
     case 'W':
-    case 'w':
-        return KindShow;
-    default:
-        return KindOther;
+    case 'w': return KindShow;
+    default: return KindOther;
     }
 }
 

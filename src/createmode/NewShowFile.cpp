@@ -7,10 +7,7 @@ namespace {
 
 // A show that could not be written completely is worse than none: its slide count may name slots
 // that never reached the disk. It goes, so that no half-made "NEWSHOW.SHW" stays behind.
-void RemoveNewShow(Run& run, const CreateState& state)
-{
-    IgnoreStatus(DosDelete(run.dos, state.newShowName));
-}
+void RemoveNewShow(Run& run, const CreateState& state) { IgnoreStatus(DosDelete(run.dos, state.newShowName)); }
 
 }  // namespace
 

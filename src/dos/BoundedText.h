@@ -59,8 +59,8 @@ public:
     {
         if (position >= length_) return;
         count = std::min(count, length_ - position);
-        std::copy(chars_.begin() + static_cast<std::ptrdiff_t>(position + count),
-                  chars_.begin() + length_, chars_.begin() + static_cast<std::ptrdiff_t>(position));
+        std::copy(chars_.begin() + static_cast<std::ptrdiff_t>(position + count), chars_.begin() + length_,
+                  chars_.begin() + static_cast<std::ptrdiff_t>(position));
         length_ = static_cast<std::uint8_t>(length_ - count);
     }
 
@@ -120,10 +120,7 @@ public:
         for (std::size_t i = 0; i < room; ++i) field[i + 1] = static_cast<std::uint8_t>(chars_[i]);
     }
 
-    friend constexpr bool operator==(const BoundedText& a, const BoundedText& b)
-    {
-        return a.View() == b.View();
-    }
+    friend constexpr bool operator==(const BoundedText& a, const BoundedText& b) { return a.View() == b.View(); }
     friend constexpr bool operator==(const BoundedText& a, std::string_view b) { return a.View() == b; }
 
 private:
@@ -131,10 +128,10 @@ private:
     std::array<char, Capacity> chars_{};
 };
 
-using PathString = BoundedText<80>;   // paths, names, patterns, command-line words
-using ShortName = BoundedText<15>;    // report-list entries
-using Text40 = BoundedText<40>;       // show and chart descriptions and titles
-using SlideName = BoundedText<12>;    // a slide's file name in a show
-using LinkedName = BoundedText<13>;   // a linked file's name in a chart
+using PathString = BoundedText<80>;  // paths, names, patterns, command-line words
+using ShortName = BoundedText<15>;   // report-list entries
+using Text40 = BoundedText<40>;      // show and chart descriptions and titles
+using SlideName = BoundedText<12>;   // a slide's file name in a show
+using LinkedName = BoundedText<13>;  // a linked file's name in a chart
 
 }  // namespace reelpack

@@ -25,7 +25,8 @@ inline std::uint16_t u16At(std::span<const std::uint8_t> image, std::size_t offs
 
 inline std::uint32_t u32At(std::span<const std::uint8_t> image, std::size_t offset)
 {
-    return static_cast<std::uint32_t>(u16At(image, offset)) | (static_cast<std::uint32_t>(u16At(image, offset + 2)) << 16);
+    return static_cast<std::uint32_t>(u16At(image, offset)) |
+           (static_cast<std::uint32_t>(u16At(image, offset + 2)) << 16);
 }
 
 inline std::int16_t s16At(std::span<const std::uint8_t> image, std::size_t offset)

@@ -42,7 +42,8 @@ bool DosSameDirectory(DosServices& dos, const PathString& first, const PathStrin
         ResolveDirectory(dos, DosView(second), secondLocation) != DosOk) {
         return false;
     }
-    const std::optional<DiskObjectId> firstId = DiskOf(dos, firstLocation.drive)->Identity(firstLocation.names, nullptr);
+    const std::optional<DiskObjectId> firstId =
+        DiskOf(dos, firstLocation.drive)->Identity(firstLocation.names, nullptr);
     const std::optional<DiskObjectId> secondId =
         DiskOf(dos, secondLocation.drive)->Identity(secondLocation.names, nullptr);
     return firstId && secondId && *firstId == *secondId;

@@ -29,29 +29,29 @@ using DirectoryNames = std::vector<std::string>;
 
 // One entry as a search reports it.
 struct DiskEntry {
-    FcbName name{};                  // ".", ".." or an 8.3 name, as DOS sees it
+    FcbName name{};  // ".", ".." or an 8.3 name, as DOS sees it
     std::uint8_t attributes = 0;
-    std::uint16_t time = 0;          // DOS's packed time and date of the last write
+    std::uint16_t time = 0;  // DOS's packed time and date of the last write
     std::uint16_t date = 0;
     std::uint32_t size = 0;
 };
 
 // A file's time of last change, at the disk's own precision.
 struct FileTime {
-    std::int64_t seconds = 0;        // since 1970, universal time
+    std::int64_t seconds = 0;  // since 1970, universal time
     std::uint32_t nanoseconds = 0;
 };
 
 // Where a search of one directory stands between two matches. The disk alone reads and moves it.
 struct SearchCursor {
-    std::uint8_t step = 0;           // which part of the directory comes next (the disk's own)
-    std::optional<FcbName> lastName; // the name matched last
-    std::uint16_t position = 0;      // where that match stood, in the disk's own order
+    std::uint8_t step = 0;            // which part of the directory comes next (the disk's own)
+    std::optional<FcbName> lastName;  // the name matched last
+    std::uint16_t position = 0;       // where that match stood, in the disk's own order
 };
 
 // An object's identity, for telling whether two names lead to one file or one directory.
 struct DiskObjectId {
-    const void* space = nullptr;     // the set of disks whose numbers can be compared
+    const void* space = nullptr;  // the set of disks whose numbers can be compared
     std::uint64_t first = 0;
     std::uint64_t second = 0;
     bool operator==(const DiskObjectId&) const = default;

@@ -32,9 +32,9 @@ inline constexpr DosStatus DosErrorFileNotFound = 2;
 inline constexpr DosStatus DosErrorPathNotFound = 3;
 inline constexpr DosStatus DosErrorTooManyOpenFiles = 4;
 inline constexpr DosStatus DosErrorAccessDenied = 5;
-inline constexpr DosStatus DosErrorInvalidHandle = 6;  // made by the services for handles 0 to 4
+inline constexpr DosStatus DosErrorInvalidHandle = 6;   // made by the services for handles 0 to 4
 inline constexpr DosStatus DosErrorShortTransfer = 14;  // made by the services: fewer bytes moved than asked
-inline constexpr DosStatus DosErrorNoMoreFiles = 18;   // never returned: a search end is reported as 2
+inline constexpr DosStatus DosErrorNoMoreFiles = 18;    // never returned: a search end is reported as 2
 inline constexpr DosStatus DosErrorWriteProtected = 19;
 inline constexpr DosStatus DosErrorDriveNotReady = 21;
 inline constexpr DosStatus DosErrorWriteFault = 29;
@@ -64,9 +64,9 @@ inline constexpr std::uint8_t DosAttributeArchive = 0x20;
 // The record a read or write works on.
 struct TransferBlock {
     std::uint16_t handle = 0;
-    std::uint16_t count = 0;            // bytes asked for
-    std::uint8_t* buffer = nullptr;     // the caller's memory, at least `count` bytes
-    std::uint16_t done = 0;             // bytes actually moved; 0 after a failure or a refused handle
+    std::uint16_t count = 0;         // bytes asked for
+    std::uint8_t* buffer = nullptr;  // the caller's memory, at least `count` bytes
+    std::uint16_t done = 0;          // bytes actually moved; 0 after a failure or a refused handle
 };
 
 // The buffer of one directory search: byte 0 spare, bytes 1 to 43 laid out as DOS's disk transfer
@@ -74,13 +74,13 @@ struct TransferBlock {
 // number of searches can be in progress at once, each in its own buffer.
 struct FindBuffer {
     static constexpr std::size_t size = 44;
-    static constexpr std::size_t searchStateOffset = 1;   // 21 bytes
+    static constexpr std::size_t searchStateOffset = 1;  // 21 bytes
     static constexpr std::size_t searchStateSize = 21;
     static constexpr std::size_t attributeOffset = 22;
     static constexpr std::size_t timeOffset = 23;
     static constexpr std::size_t dateOffset = 25;
     static constexpr std::size_t sizeOffset = 27;
-    static constexpr std::size_t nameOffset = 31;        // length byte, then at most 12 characters
+    static constexpr std::size_t nameOffset = 31;  // length byte, then at most 12 characters
 
     std::array<std::uint8_t, size> bytes{};
 

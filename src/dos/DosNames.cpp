@@ -103,8 +103,8 @@ std::optional<std::string> VisibleDosName(std::string_view hostName)
 std::string DosNameOf(const FcbName& fcb)
 {
     const std::string_view base = WithoutTrailingBlanks(std::string_view(fcb.data(), fcbBaseLength));
-    const std::string_view extension =
-        WithoutTrailingBlanks(std::string_view(fcb.data() + fcbBaseLength, fcbExtensionLength));
+    const std::string_view extension = WithoutTrailingBlanks(
+        std::string_view(fcb.data() + fcbBaseLength, fcbExtensionLength));
     std::string name(base);
     if (!extension.empty()) {
         name += '.';

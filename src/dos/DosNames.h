@@ -21,8 +21,8 @@ using FcbName = std::array<char, fcbLength>;
 struct ParsedComponent {
     FcbName fcb{};
     bool hasWildcards = false;
-    bool isDot = false;        // "."
-    bool isDotDot = false;     // ".."
+    bool isDot = false;     // "."
+    bool isDotDot = false;  // ".."
 };
 
 // Turns one path component, as a caller typed it, into DOS's padded form: upper-cased, blanks

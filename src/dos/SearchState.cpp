@@ -8,7 +8,7 @@ namespace reelpack {
 namespace {
 
 // Offsets within the 21 bytes of search state.
-constexpr std::size_t keyIdOffset = 0;      // 2 bytes
+constexpr std::size_t keyIdOffset = 0;  // 2 bytes
 constexpr std::size_t progressOffset = 2;
 constexpr std::size_t stepOffset = 3;
 constexpr std::size_t hasLastNameOffset = 4;
@@ -25,8 +25,8 @@ std::span<std::uint8_t> StateBytes(FindBuffer& buffer)
 
 std::span<const std::uint8_t> StateBytes(const FindBuffer& buffer)
 {
-    return std::span<const std::uint8_t>(buffer.bytes).subspan(FindBuffer::searchStateOffset,
-                                                               FindBuffer::searchStateSize);
+    return std::span<const std::uint8_t>(buffer.bytes)
+        .subspan(FindBuffer::searchStateOffset, FindBuffer::searchStateSize);
 }
 
 // Fletcher's check, so that a buffer whose bytes were changed is not taken for a search.

@@ -68,10 +68,7 @@ const ModeForm& FormOf(HostMode mode)
     return modeForms.front();
 }
 
-std::string Quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 }  // namespace
 

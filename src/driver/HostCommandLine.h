@@ -10,8 +10,8 @@
 namespace reelpack {
 
 enum class HostMode : std::uint8_t { help, version, copy, verify, create };
-enum class Listing : std::uint8_t { quiet, eachFile };         // --list, the DOS /s
-enum class ShowUpdate : std::uint8_t { keep, refresh };        // --update, the DOS /u
+enum class Listing : std::uint8_t { quiet, eachFile };   // --list, the DOS /s
+enum class ShowUpdate : std::uint8_t { keep, refresh };  // --update, the DOS /u
 
 struct HostCommand {
     HostMode mode = HostMode::help;

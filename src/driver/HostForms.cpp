@@ -81,10 +81,7 @@ void ApplyHostSettings(Run& run, const HostPlan& plan, const PathString& showNam
     }
 }
 
-std::string WriteErrorLine(int hostError)
-{
-    return "write error: " + std::generic_category().message(hostError);
-}
+std::string WriteErrorLine(int hostError) { return "write error: " + std::generic_category().message(hostError); }
 
 int ReportOnStandardError(int status, const std::string& error)
 {

@@ -12,9 +12,9 @@
 namespace reelpack {
 
 // Exit statuses of the host forms.
-inline constexpr int exitSuccess = 0;      // copied with nothing missing, complete, created
-inline constexpr int exitFailure = 1;      // any other end of a mode, or output that could not be written
-inline constexpr int exitUsage = 2;        // a usage or set-up error, told in one line on standard error
+inline constexpr int exitSuccess = 0;  // copied with nothing missing, complete, created
+inline constexpr int exitFailure = 1;  // any other end of a mode, or output that could not be written
+inline constexpr int exitUsage = 2;    // a usage or set-up error, told in one line on standard error
 
 // Runs a planned host form on a run attached to the plan's drives: the drive lines, the banner and
 // the mode. Returns the exit status; on a usage error (a show file whose name DOS cannot see as

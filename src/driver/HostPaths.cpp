@@ -33,10 +33,7 @@ HostPath Examine(const std::string& path)
     return {PathKind::other, {}};
 }
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string Unreachable(const std::string& path, const HostPath& examined)
 {

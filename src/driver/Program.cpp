@@ -78,8 +78,7 @@ bool CheckArguments(RunSettings& settings)
     // In copy mode the set-up has already made the destination a full path, so the ':' test
     // decides only in verify and create mode, where a destination without a drive is refused.
     settings.argumentsValid = ContainsChar(settings.destination, ':') && !settings.destination.Empty() &&
-                              settings.showName.At(0) != '/' && !(settings.showName == ".SHW") &&
-                              !settings.wordTooLong;
+                              settings.showName.At(0) != '/' && !(settings.showName == ".SHW") && !settings.wordTooLong;
     return settings.argumentsValid;
 }
 
@@ -118,10 +117,7 @@ std::string SetUpHint(const HostConfig& config)
            "so that C: is the current directory; reelpack --help shows the forms that take host paths";
 }
 
-std::string_view ProgramVersion()
-{
-    return REELPACK_VERSION;
-}
+std::string_view ProgramVersion() { return REELPACK_VERSION; }
 
 int ProgramMain(int argc, char** argv)
 {

@@ -8,22 +8,13 @@ namespace {
 
 constexpr char blank = ' ';
 
-char UpperCaseChar(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char UpperCaseChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
-bool ContainsChar(const PathString& text, char c)
-{
-    return text.View().find(c) != std::string_view::npos;
-}
+bool ContainsChar(const PathString& text, char c) { return text.View().find(c) != std::string_view::npos; }
 
-void DeleteFirstChar(PathString& text)
-{
-    text.Erase(0, 1);
-}
+void DeleteFirstChar(PathString& text) { text.Erase(0, 1); }
 
 std::string_view TakeWord(std::string_view& text)
 {

@@ -20,7 +20,7 @@ namespace reelpack {
 class ShowEntryRef {
 public:
     static constexpr std::size_t size = 88;
-    static constexpr std::size_t nameOffset = 0;          // length byte and at most 12 characters
+    static constexpr std::size_t nameOffset = 0;  // length byte and at most 12 characters
     static constexpr std::size_t chartTypeOffset = 14;
     static constexpr std::size_t chartSubtypeOffset = 15;
     static constexpr std::size_t descriptionOffset = 16;  // length byte and at most 40 characters
@@ -79,7 +79,8 @@ struct ShowImage {
     {
         if (n < 1) n = 1;
         if (n > maxSlides) n = maxSlides;
-        return ShowEntryRef(std::span<std::uint8_t, ShowEntryRef::size>(bytes.data() + SlotOffset(n), ShowEntryRef::size));
+        return ShowEntryRef(
+            std::span<std::uint8_t, ShowEntryRef::size>(bytes.data() + SlotOffset(n), ShowEntryRef::size));
     }
 
     // The walk over a show. `slideCount` and `order` come from the file, so walkers go through these

@@ -15,9 +15,9 @@ void ReportVerifySummary(Run& run)
     run.out.EndLine();
     // The missing names come first: a directory whose every show failed to load has checked no
     // file, yet it is reported by its shows' names, not as a directory without shows.
-    run.outcome = run.lists.missingList.count > 0 ? ModeOutcome::verifyMissing
+    run.outcome = run.lists.missingList.count > 0    ? ModeOutcome::verifyMissing
                   : run.lists.handledList.count == 0 ? ModeOutcome::verifyNoShows
-                                                      : ModeOutcome::verifyComplete;
+                                                     : ModeOutcome::verifyComplete;
     if (run.lists.missingList.count > 0) {
         ReportMissing(run);
     } else if (run.lists.handledList.count == 0) {

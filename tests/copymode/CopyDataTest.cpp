@@ -21,7 +21,8 @@ TEST_F(CopyData, CopiesAreByteIdenticalAndCarryTheirSourcesTimes)
     };
     // Empty, a short last block, exact blocks, and several blocks with a short end.
     const std::vector<Case> cases = {
-        {"EMPTY.PIC", 0}, {"ONE.PIC", 1}, {"SHORT.PIC", 1500}, {"EXACT.PIC", 2048}, {"BLOCK.PIC", 1024}, {"LONG.PIC", 5000},
+        {"EMPTY.PIC", 0},    {"ONE.PIC", 1},      {"SHORT.PIC", 1500},
+        {"EXACT.PIC", 2048}, {"BLOCK.PIC", 1024}, {"LONG.PIC", 5000},
     };
     std::vector<std::string> names;
     std::int64_t time = 1'234'567'890'000'000'001;
@@ -63,14 +64,14 @@ TEST_F(CopyData, AReadOnlyTargetIsSkippedAndLeftAlone)
     WriteFileBytes(Target("KEEP.PIC"), BytesOf("old"));
     MakeReadOnly(Target("KEEP.PIC"));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({
-                                                     "Can't access file.",
-                                                     "",
-                                                     "",
-                                                     "Not all files were copied from this slide show :",
-                                                     "",
-                                                     "      Q1.SHW",
-                                                     "",
-                                                 }));
+                                                      "Can't access file.",
+                                                      "",
+                                                      "",
+                                                      "Not all files were copied from this slide show :",
+                                                      "",
+                                                      "      Q1.SHW",
+                                                      "",
+                                                  }));
     EXPECT_EQ(ReadFileBytes(Target("KEEP.PIC")), BytesOf("old"));
     EXPECT_EQ(ReadFileBytes(Target("NEXT.PIC")), BytesOf("next"));
 }
@@ -83,14 +84,14 @@ TEST_F(CopyData, ATargetThatIsASymbolicLinkIsNotFollowed)
     WriteShow("Q1.SHW", ShowOf({PaddedName("LINKED.PIC")}));
     WriteSource("LINKED.PIC", BytesOf("intruder"));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({
-                                                     "Can't access file.",
-                                                     "",
-                                                     "",
-                                                     "Not all files were copied from this slide show :",
-                                                     "",
-                                                     "      Q1.SHW",
-                                                     "",
-                                                 }));
+                                                      "Can't access file.",
+                                                      "",
+                                                      "",
+                                                      "Not all files were copied from this slide show :",
+                                                      "",
+                                                      "      Q1.SHW",
+                                                      "",
+                                                  }));
     EXPECT_EQ(ReadFileBytes(tree.Path("elsewhere/PRECIOUS.DAT")), BytesOf("keep me"));
     EXPECT_TRUE(std::filesystem::is_symlink(Target("LINKED.PIC")));
 }

@@ -27,27 +27,27 @@ protected:
 TEST_F(ShowWithEveryKindOfSlide, ListsEachCopyWithTheSwitch)
 {
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), Expected({
-                                                           "",
-                                                           "Copying CHART1.CHT to A:\\OUT\\CHART1.CHT",
-                                                           "Copying LOGO.PIC to A:\\OUT\\LOGO.PIC",
-                                                           "File not found.",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                           "",
-                                                           "The following file was not found:",
-                                                           "",
-                                                           "     LOGO.PIC",
-                                                           "",
-                                                           "",
-                                                           "Also use ReelPack to copy this show:",
-                                                           "",
-                                                           "     Q2.SHW",
-                                                           "",
-                                                           "",
-                                                           "This slide show was copied:",
-                                                           "",
-                                                           "      Q1.SHW",
-                                                           "",
-                                                       }));
+                                                            "",
+                                                            "Copying CHART1.CHT to A:\\OUT\\CHART1.CHT",
+                                                            "Copying LOGO.PIC to A:\\OUT\\LOGO.PIC",
+                                                            "File not found.",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                            "",
+                                                            "The following file was not found:",
+                                                            "",
+                                                            "     LOGO.PIC",
+                                                            "",
+                                                            "",
+                                                            "Also use ReelPack to copy this show:",
+                                                            "",
+                                                            "     Q2.SHW",
+                                                            "",
+                                                            "",
+                                                            "This slide show was copied:",
+                                                            "",
+                                                            "      Q1.SHW",
+                                                            "",
+                                                        }));
     EXPECT_TRUE(Exists(Target("CHART1.CHT")));
     EXPECT_TRUE(Exists(Target("Q1.SHW")));
     EXPECT_FALSE(Exists(Target("Q2.SHW")));
@@ -57,23 +57,23 @@ TEST_F(ShowWithEveryKindOfSlide, ListsEachCopyWithTheSwitch)
 TEST_F(ShowWithEveryKindOfSlide, PrintsOnlyMessagesAndReportWithoutTheSwitch)
 {
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({
-                                                     "File not found.",
-                                                     "",
-                                                     "The following file was not found:",
-                                                     "",
-                                                     "     LOGO.PIC",
-                                                     "",
-                                                     "",
-                                                     "Also use ReelPack to copy this show:",
-                                                     "",
-                                                     "     Q2.SHW",
-                                                     "",
-                                                     "",
-                                                     "This slide show was copied:",
-                                                     "",
-                                                     "      Q1.SHW",
-                                                     "",
-                                                 }));
+                                                      "File not found.",
+                                                      "",
+                                                      "The following file was not found:",
+                                                      "",
+                                                      "     LOGO.PIC",
+                                                      "",
+                                                      "",
+                                                      "Also use ReelPack to copy this show:",
+                                                      "",
+                                                      "     Q2.SHW",
+                                                      "",
+                                                      "",
+                                                      "This slide show was copied:",
+                                                      "",
+                                                      "      Q1.SHW",
+                                                      "",
+                                                  }));
     EXPECT_TRUE(Exists(Target("CHART1.CHT")));
     EXPECT_TRUE(Exists(Target("Q1.SHW")));
 }
@@ -85,7 +85,8 @@ TEST_F(CopyModeReport, NothingMissingGivesTwoEmptyLinesBeforeTheClosing)
     std::vector<std::string> lines{"", "Copying A.CHT to A:\\OUT\\A.CHT", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", ""};
     for (const std::string& line : ClosingLines("Q1.SHW")) lines.push_back(line);
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), Expected(lines));
-    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
+    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}),
+              Expected({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
 }
 
 TEST_F(CopyModeReport, ShowWithoutSlidesCopiesOnlyItself)
@@ -101,17 +102,17 @@ TEST_F(CopyModeReport, OnlyOtherShowsFollowTheStepFiveLineDirectly)
 {
     WriteShow("Q1.SHW", ShowOf({PaddedName("Q2.SHW")}));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({
-                                                     "",
-                                                     "Also use ReelPack to copy this show:",
-                                                     "",
-                                                     "     Q2.SHW",
-                                                     "",
-                                                     "",
-                                                     "This slide show was copied:",
-                                                     "",
-                                                     "      Q1.SHW",
-                                                     "",
-                                                 }));
+                                                      "",
+                                                      "Also use ReelPack to copy this show:",
+                                                      "",
+                                                      "     Q2.SHW",
+                                                      "",
+                                                      "",
+                                                      "This slide show was copied:",
+                                                      "",
+                                                      "      Q1.SHW",
+                                                      "",
+                                                  }));
 }
 
 TEST_F(CopyModeReport, TwoOtherShowsInTheOrderMet)
@@ -119,21 +120,21 @@ TEST_F(CopyModeReport, TwoOtherShowsInTheOrderMet)
     // The show's own name in another case counts as another show too: names compare exactly.
     WriteShow("Q1.SHW", ShowOf({"ZED.SHW", PaddedName("ALPHA.SHW"), "ZED.SHW", "q1.shw"}));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), Expected({
-                                                           "",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                           "",
-                                                           "Also use ReelPack to copy each of these shows:",
-                                                           "",
-                                                           "     ZED.SHW",
-                                                           "     ALPHA.SHW",
-                                                           "     q1.shw",
-                                                           "",
-                                                           "",
-                                                           "This slide show was copied:",
-                                                           "",
-                                                           "      Q1.SHW",
-                                                           "",
-                                                       }));
+                                                            "",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                            "",
+                                                            "Also use ReelPack to copy each of these shows:",
+                                                            "",
+                                                            "     ZED.SHW",
+                                                            "     ALPHA.SHW",
+                                                            "     q1.shw",
+                                                            "",
+                                                            "",
+                                                            "This slide show was copied:",
+                                                            "",
+                                                            "      Q1.SHW",
+                                                            "",
+                                                        }));
 }
 
 TEST_F(CopyModeReport, ManyMissingFilesAreCountedInTheHeading)
@@ -189,9 +190,11 @@ TEST_F(CopyModeReport, ReadOnlyShowIsCopiedAndRefusedOnlyForAnUpdate)
     WriteShow("Q1.SHW", ShowOf({PaddedName("A.CHT")}));
     WriteSource("A.CHT", ChartOf("A", 1));
     MakeReadOnly(Source("Q1.SHW"));
-    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}), Expected({"Can't access file.", "", "Couldn't open Q1.SHW", ""}));
+    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}),
+              Expected({"Can't access file.", "", "Couldn't open Q1.SHW", ""}));
     EXPECT_TRUE(std::filesystem::is_empty(tree.Path("a/out")));
-    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}), Expected({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
+    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT"}),
+              Expected({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}));
     EXPECT_EQ(ReadFileBytes(Target("Q1.SHW")), ReadFileBytes(Source("Q1.SHW")));
     EXPECT_TRUE(std::filesystem::exists(Target("A.CHT")));
 }

@@ -17,12 +17,9 @@ protected:
     {
         original.description = "Quarterly figures";
         original.slides = {
-            Slide(PaddedName("SALES.CHT"), "stale title"),
-            Slide(PaddedName("OTHER.SHW"), "stale show"),
-            Slide(PaddedName("LOGO.PIC"), "a picture"),
-            Slide(PaddedName("BASE.TPL"), "stale template"),
-            Slide(PaddedName("GONE.CHT"), "was here once"),
-            Slide(PaddedName("NOTES.TXT"), "notes"),
+            Slide(PaddedName("SALES.CHT"), "stale title"),  Slide(PaddedName("OTHER.SHW"), "stale show"),
+            Slide(PaddedName("LOGO.PIC"), "a picture"),     Slide(PaddedName("BASE.TPL"), "stale template"),
+            Slide(PaddedName("GONE.CHT"), "was here once"), Slide(PaddedName("NOTES.TXT"), "notes"),
             Slide(PaddedName("OLD.CHT"), "older layout"),
         };
         // The slide data past the fixed part belongs to the package; the write-back leaves it.
@@ -49,9 +46,8 @@ protected:
     Bytes RefreshedShow() const
     {
         ShowSpec refreshed = original;
-        const std::vector<std::string> descriptions = {"Sales by region", "The other show's own words", "",
-                                                       "Template title",  "",
-                                                       "",                "From the older layout"};
+        const std::vector<std::string> descriptions = {
+            "Sales by region", "The other show's own words", "", "Template title", "", "", "From the older layout"};
         for (std::size_t i = 0; i < descriptions.size(); ++i) refreshed.slides[i].description = descriptions[i];
         return ShowBytes(refreshed);
     }

@@ -48,9 +48,9 @@ TEST_F(CopyRules, IsOtherShow)
         bool otherShow;
     };
     const std::vector<Case> cases = {
-        {"OTHER.SHW", true},    {"MAIN.SHW", false}, {"main.shw", true},  {"MAIN    .SHW", true},
-        {"ENDSINSHW", true},    {"SHW", true},       {"X.sHw", true},     {"HW", false},
-        {"X.SHX", false},       {"SHW.PIC", false},  {"", false},         {"OTHER.SHW", true},
+        {"OTHER.SHW", true}, {"MAIN.SHW", false}, {"main.shw", true}, {"MAIN    .SHW", true},
+        {"ENDSINSHW", true}, {"SHW", true},       {"X.sHw", true},    {"HW", false},
+        {"X.SHX", false},    {"SHW.PIC", false},  {"", false},        {"OTHER.SHW", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,10 +70,10 @@ TEST_F(CopyRules, IsNameInDirectory)
         bool inDirectory;
     };
     const std::vector<Case> cases = {
-        {"A.CHT", true},        {"CHART1  .CHT", true}, {"...", true},    {"", true},
-        {"..\\SECRET.TXT", false}, {"SUB\\A.CHT", false}, {"\\A.CHT", false}, {"SUB/A.CHT", false},
-        {"C:X.TXT", false},     {"C:\\X.TXT", false},   {".", false},     {"..", false},
-        {".   ", false},        {".  .", false},        {" ..", false},
+        {"A.CHT", true},           {"CHART1  .CHT", true}, {"...", true},      {"", true},
+        {"..\\SECRET.TXT", false}, {"SUB\\A.CHT", false},  {"\\A.CHT", false}, {"SUB/A.CHT", false},
+        {"C:X.TXT", false},        {"C:\\X.TXT", false},   {".", false},       {"..", false},
+        {".   ", false},           {".  .", false},        {" ..", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +98,10 @@ TEST_F(CopyRules, KindFromName)
         FileKind kind;
     };
     const std::vector<Case> cases = {
-        {"SALES.CHT", KindChart}, {"sales.cht", KindChart}, {"NOTES.TXT", KindChart}, {"BASE.TPL", KindTemplate},
-        {"base.tpl", KindTemplate}, {"Q1.SHW", KindShow}, {"q1.shw", KindShow}, {"LOGO.PIC", KindOther},
-        {"", KindOther}, {"CHT.", KindOther},
+        {"SALES.CHT", KindChart},   {"sales.cht", KindChart},   {"NOTES.TXT", KindChart},
+        {"BASE.TPL", KindTemplate}, {"base.tpl", KindTemplate}, {"Q1.SHW", KindShow},
+        {"q1.shw", KindShow},       {"LOGO.PIC", KindOther},    {"", KindOther},
+        {"CHT.", KindOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,9 +86,9 @@ TEST_F(CopySafety, NamesReachingOutsideTheShowsDirectoryAreNotFound)
               Expected(expected));
     // Under /U the refused names are not opened for their descriptions either: the outside chart's
     // title would otherwise stand in the written-back show.
-    EXPECT_EQ(CopyChangingOnly({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"},
-                               {"a/out/MAP.CHT", "a/out/Q1.SHW", "c/shows/Q1.SHW"}),
-              Expected(expected));
+    EXPECT_EQ(
+        CopyChangingOnly({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"}, {"a/out/MAP.CHT", "a/out/Q1.SHW", "c/shows/Q1.SHW"}),
+        Expected(expected));
     ShowSpec refreshed = show;
     refreshed.slides[1].description.clear();
     refreshed.slides[2].description = "Map";
@@ -136,16 +136,16 @@ TEST_F(CopySafety, TheTypedShowNameIsCopiedByThePathItWasLoadedFrom)
     tree.Dir("a/out/shows");
 
     EXPECT_EQ(Copy({"SHOWS/Q1", "A:\\OUT", "/S"}), Expected({
-                                                      "",
-                                                      "Copying X.PIC to A:\\OUT\\X.PIC",
-                                                      "Copying SHOWS/Q1.SHW to A:\\OUT\\SHOWS/Q1.SHW",
-                                                      "",
-                                                      "",
-                                                      "This slide show was copied:",
-                                                      "",
-                                                      "      SHOWS/Q1.SHW",
-                                                      "",
-                                                  }));
+                                                       "",
+                                                       "Copying X.PIC to A:\\OUT\\X.PIC",
+                                                       "Copying SHOWS/Q1.SHW to A:\\OUT\\SHOWS/Q1.SHW",
+                                                       "",
+                                                       "",
+                                                       "This slide show was copied:",
+                                                       "",
+                                                       "      SHOWS/Q1.SHW",
+                                                       "",
+                                                   }));
     EXPECT_EQ(ReadFileBytes(Target("shows/Q1.SHW")), ReadFileBytes(Source("Q1.SHW")));
 }
 

@@ -38,20 +38,20 @@ TEST_F(CopyTraversal, LinkedFilesOfATypeFourChartComeFirstAndExistingOnesAreKept
     SetModificationTime(Target("LINKA.PIC"), 1'000'000'000'123'456'789);
 
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Copying LINKB.DAT to A:\\OUT\\LINKB.DAT",
-                                                           "Copying MAP.CHT to A:\\OUT\\MAP.CHT",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                            "Copying LINKB.DAT to A:\\OUT\\LINKB.DAT",
+                                                            "Copying MAP.CHT to A:\\OUT\\MAP.CHT",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                        }));
     EXPECT_EQ(ReadFileBytes(Target("LINKA.PIC")), olderLink);
     EXPECT_EQ(ModificationTime(Target("LINKA.PIC")), 1'000'000'000'123'456'789);
     EXPECT_EQ(ReadFileBytes(Target("LINKB.DAT")), ReadFileBytes(Source("LINKB.DAT")));
 
     std::filesystem::remove(Target("LINKA.PIC"));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Copying LINKA.PIC to A:\\OUT\\LINKA.PIC",
-                                                           "Copying MAP.CHT to A:\\OUT\\MAP.CHT",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                            "Copying LINKA.PIC to A:\\OUT\\LINKA.PIC",
+                                                            "Copying MAP.CHT to A:\\OUT\\MAP.CHT",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                        }));
     EXPECT_EQ(ReadFileBytes(Target("LINKA.PIC")), ReadFileBytes(Source("LINKA.PIC")));
 }
 
@@ -73,13 +73,13 @@ TEST_F(CopyTraversal, OnlyTypeFourChartsAndTemplatesLinkFiles)
     for (const char* name : {"OLDLINK.PIC", "TPLLINK.PIC", "NOTME.PIC"}) WriteSource(name, BytesOf(name));
 
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Copying OLDLINK.PIC to A:\\OUT\\OLDLINK.PIC",
-                                                           "Copying OLD.CHT to A:\\OUT\\OLD.CHT",
-                                                           "Copying TPLLINK.PIC to A:\\OUT\\TPLLINK.PIC",
-                                                           "Copying BASE.TPL to A:\\OUT\\BASE.TPL",
-                                                           "Copying PLAIN.CHT to A:\\OUT\\PLAIN.CHT",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                            "Copying OLDLINK.PIC to A:\\OUT\\OLDLINK.PIC",
+                                                            "Copying OLD.CHT to A:\\OUT\\OLD.CHT",
+                                                            "Copying TPLLINK.PIC to A:\\OUT\\TPLLINK.PIC",
+                                                            "Copying BASE.TPL to A:\\OUT\\BASE.TPL",
+                                                            "Copying PLAIN.CHT to A:\\OUT\\PLAIN.CHT",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                        }));
     EXPECT_FALSE(Exists(Target("NOTME.PIC")));
 }
 
@@ -95,24 +95,24 @@ TEST_F(CopyTraversal, AFileNamedTwiceIsCopiedOnce)
     WriteFileBytes(Target("LINK.PIC"), BytesOf("old"));
 
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), Expected({
-                                                           "",
-                                                           "Copying MAP.CHT to A:\\OUT\\MAP.CHT",
-                                                           "Copying SAME.PIC to A:\\OUT\\SAME.PIC",
-                                                           "Copying GONE.PIC to A:\\OUT\\GONE.PIC",
-                                                           "File not found.",
-                                                           "Copying LINK.PIC to A:\\OUT\\LINK.PIC",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                           "",
-                                                           "The following file was not found:",
-                                                           "",
-                                                           "     GONE.PIC",
-                                                           "",
-                                                           "",
-                                                           "This slide show was copied:",
-                                                           "",
-                                                           "      Q1.SHW",
-                                                           "",
-                                                       }));
+                                                            "",
+                                                            "Copying MAP.CHT to A:\\OUT\\MAP.CHT",
+                                                            "Copying SAME.PIC to A:\\OUT\\SAME.PIC",
+                                                            "Copying GONE.PIC to A:\\OUT\\GONE.PIC",
+                                                            "File not found.",
+                                                            "Copying LINK.PIC to A:\\OUT\\LINK.PIC",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                            "",
+                                                            "The following file was not found:",
+                                                            "",
+                                                            "     GONE.PIC",
+                                                            "",
+                                                            "",
+                                                            "This slide show was copied:",
+                                                            "",
+                                                            "      Q1.SHW",
+                                                            "",
+                                                        }));
     EXPECT_EQ(ReadFileBytes(Target("LINK.PIC")), ReadFileBytes(Source("LINK.PIC")));
 }
 
@@ -122,10 +122,10 @@ TEST_F(CopyTraversal, PaddedNamesAreCopiedAndPrintedClosedUp)
     WriteSource("LOGO.PIC", PatternBytes(50, 5));
     WriteSource("A.CHT", ChartOf("A", 1));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Copying LOGO.PIC to A:\\OUT\\LOGO.PIC",
-                                                           "Copying A.CHT to A:\\OUT\\A.CHT",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                            "Copying LOGO.PIC to A:\\OUT\\LOGO.PIC",
+                                                            "Copying A.CHT to A:\\OUT\\A.CHT",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                        }));
     EXPECT_EQ(ReadFileBytes(Target("LOGO.PIC")), ReadFileBytes(Source("LOGO.PIC")));
 }
 
@@ -139,11 +139,11 @@ TEST_F(CopyTraversal, ShowOrderIsFollowedAndInvalidPositionsArePassedOver)
     WriteShow("Q1.SHW", show);
     for (const char* name : {"ONE.PIC", "TWO.PIC", "THREE.PIC"}) WriteSource(name, BytesOf(name));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Copying THREE.PIC to A:\\OUT\\THREE.PIC",
-                                                           "Copying ONE.PIC to A:\\OUT\\ONE.PIC",
-                                                           "Copying TWO.PIC to A:\\OUT\\TWO.PIC",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                            "Copying THREE.PIC to A:\\OUT\\THREE.PIC",
+                                                            "Copying ONE.PIC to A:\\OUT\\ONE.PIC",
+                                                            "Copying TWO.PIC to A:\\OUT\\TWO.PIC",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                        }));
 }
 
 TEST_F(CopyTraversal, ANegativeSlideCountCopiesOnlyTheShow)
@@ -163,14 +163,15 @@ TEST_F(CopyTraversal, ASlideThatIsADirectoryLeavesAnEmptyTargetAndCopyingGoesOn)
     WriteShow("Q1.SHW", ShowOf({PaddedName("OLD.CHT"), PaddedName("AFTER.PIC")}));
     tree.Dir("c/shows/OLD.CHT");
     WriteSource("AFTER.PIC", PatternBytes(20, 6));
-    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Error code: " + std::string(12, ' ') + "16",
-                                                           "Copying OLD.CHT to A:\\OUT\\OLD.CHT",
-                                                           "Can't access file.",
-                                                           "Copying AFTER.PIC to A:\\OUT\\AFTER.PIC",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       },
-                                                       "Q1.SHW", Completeness::Incomplete));
+    EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith(
+                                                            {
+                                                                "Error code: " + std::string(12, ' ') + "16",
+                                                                "Copying OLD.CHT to A:\\OUT\\OLD.CHT",
+                                                                "Can't access file.",
+                                                                "Copying AFTER.PIC to A:\\OUT\\AFTER.PIC",
+                                                                "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                            },
+                                                            "Q1.SHW", Completeness::Incomplete));
     ASSERT_TRUE(std::filesystem::is_regular_file(Target("OLD.CHT")));
     EXPECT_EQ(std::filesystem::file_size(Target("OLD.CHT")), 0u);
     EXPECT_TRUE(Exists(Target("AFTER.PIC")));
@@ -187,12 +188,12 @@ TEST_F(CopyTraversal, UnreadableChartsAreReportedAndStillCopied)
     WriteSource("CUT.CHT", cut);
     WriteSource("LINK.PIC", BytesOf("link"));
     EXPECT_EQ(Copy({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), CopiedWith({
-                                                           "Error code: " + std::string(13, ' ') + "9",
-                                                           "Copying NOTES.TXT to A:\\OUT\\NOTES.TXT",
-                                                           "Slide Show not completely transferred.",
-                                                           "Copying CUT.CHT to A:\\OUT\\CUT.CHT",
-                                                           "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                       }));
+                                                            "Error code: " + std::string(13, ' ') + "9",
+                                                            "Copying NOTES.TXT to A:\\OUT\\NOTES.TXT",
+                                                            "Slide Show not completely transferred.",
+                                                            "Copying CUT.CHT to A:\\OUT\\CUT.CHT",
+                                                            "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
+                                                        }));
     EXPECT_EQ(ReadFileBytes(Target("CUT.CHT")), cut);
     EXPECT_FALSE(Exists(Target("LINK.PIC")));
 }

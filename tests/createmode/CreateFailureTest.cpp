@@ -23,10 +23,9 @@ TEST(CreateModeFailure, DestinationThatCannotBeEntered)
         std::string message;
     };
     const std::vector<Case> cases{
-        {"C:\\NOSUCH", "Path not found."},
-        {"C:\\SHOWS\\A.CHT", "Path not found."},  // a file, not a directory
-        {"Q:\\", "Path not found."},              // no such drive
-        {"B:\\", "Drive not ready."},             // a drive whose root has gone
+        {"C:\\NOSUCH", "Path not found."}, {"C:\\SHOWS\\A.CHT", "Path not found."},  // a file, not a directory
+        {"Q:\\", "Path not found."},                                                 // no such drive
+        {"B:\\", "Drive not ready."},                                                // a drive whose root has gone
         {"B:", "Drive not ready."},
     };
     for (const Case& testCase : cases) {
@@ -93,7 +92,8 @@ TEST(CreateModeFailure, FullDiskLeavesNoHalfWrittenShow)
     invocation.drives = {{'A', floppy->MountPoint()}, {'C', tree.Path("c")}};
     const BinaryResult result = RunReelPack(invocation);
 
-    EXPECT_EQ(result.out, Expected({"Slide Show not completely transferred.", "", "Unable to create: A:\\NEWSHOW.SHW"}));
+    EXPECT_EQ(result.out,
+              Expected({"Slide Show not completely transferred.", "", "Unable to create: A:\\NEWSHOW.SHW"}));
     EXPECT_FALSE(Exists(floppy->MountPoint() / "NEWSHOW.SHW"));
     const TreeSnapshot after = SnapshotTree(floppy->MountPoint());
     EXPECT_EQ(before, after) << DescribeDifferences(before, after);

@@ -108,15 +108,15 @@ TEST(CreateMode, UnreadableChartsAreReportedAndLeftOut)
     CreateTree c;
     c.Chart("c/shows/A.CHT", "First");
     c.tree.Write("c/shows/B.CHT", BytesOf("XXXX and then some bytes"));  // wrong tag
-    c.tree.Dir("c/shows/C.CHT");                                        // a directory
+    c.tree.Dir("c/shows/C.CHT");                                         // a directory
     ChartSpec older;
     older.title = "Older";
     older.chartType = 3;
     older.chartSubtype = 2;
     c.tree.Write("c/shows/D.CHT", OlderLayoutChartBytes(older));
-    c.tree.Write("c/shows/E.CHT", OlderLayoutChartBytes(older, 1000));   // older layout cut short
+    c.tree.Write("c/shows/E.CHT", OlderLayoutChartBytes(older, 1000));                         // older layout cut short
     c.tree.Write("c/shows/F.CHT", RecordStreamBytes("Falc", {TitleRecord("no end")}, false));  // stream runs out
-    c.tree.Write("c/shows/G.CHT", BytesOf("Fa"));                       // shorter than a tag
+    c.tree.Write("c/shows/G.CHT", BytesOf("Fa"));                                              // shorter than a tag
     c.Chart("c/shows/H.CHT", "", 6, 0);
 
     const BinaryResult result = c.Run({"CREATE", "C:\\SHOWS", "/S"});
@@ -209,7 +209,11 @@ TEST(CreateMode, DestinationFormsAreNamedAsDosReportsThem)
         {"two trailing backslashes", root, {"CREATE", "C:\\SHOWS\\\\"}, ShowsPath, shows},
         {"no destination: the current directory", shows, {"CREATE"}, ShowsPath, shows},
         {"drive and relative directory", root, {"CREATE", "C:SHOWS"}, ShowsPath, shows},
-        {"parent directory", [](const CreateTree& c) { return c.tree.Dir("c/shows/sub"); }, {"CREATE", "C:.."}, ShowsPath, shows},
+        {"parent directory",
+         [](const CreateTree& c) { return c.tree.Dir("c/shows/sub"); },
+         {"CREATE", "C:.."},
+         ShowsPath,
+         shows},
         {"drive root with backslash", root, {"CREATE", "A:\\"}, "A:\\NEWSHOW.SHW", floppy},
         {"bare drive at its root", root, {"CREATE", "A:"}, "A:\\NEWSHOW.SHW", floppy},
         {"root of the current drive", shows, {"CREATE", "C:\\"}, "C:\\NEWSHOW.SHW", root},

@@ -28,26 +28,26 @@ TEST_F(DirectoriesTest, ChangeDirectoryFollowsDosRules)
         std::string current;
     };
     const Step steps[] = {
-        {"A:", 0, "A:\\"},                 // selects A at its own current directory
+        {"A:", 0, "A:\\"},  // selects A at its own current directory
         {"A:SUB", 0, "A:\\SUB"},
         {"C:", 0, "C:\\SHOWS"},
-        {"A:", 0, "A:\\SUB"},              // A kept its directory
+        {"A:", 0, "A:\\SUB"},  // A kept its directory
         {"a:\\", 0, "A:\\"},
         {"A:\\SUB\\DEEPER", 0, "A:\\SUB\\DEEPER"},
         {"A:\\NOSUCH", 3, "A:\\SUB\\DEEPER"},  // fails; A stays selected, its directory kept
-        {"C:\\NOSUCH", 3, "C:\\SHOWS"},    // the drive is selected even though the change fails
+        {"C:\\NOSUCH", 3, "C:\\SHOWS"},        // the drive is selected even though the change fails
         {"Q1", 0, "C:\\SHOWS\\Q1"},
         {"..", 0, "C:\\SHOWS"},
-        {"..\\..", 3, "C:\\SHOWS"},        // nothing above the root
+        {"..\\..", 3, "C:\\SHOWS"},  // nothing above the root
         {"\\", 0, "C:\\"},
         {"..", 3, "C:\\"},
         {"c:\\shows\\q1", 0, "C:\\SHOWS\\Q1"},
         {"/SHOWS/./Q1/../Q1", 0, "C:\\SHOWS\\Q1"},
         {"\\SHOWS\\", 0, "C:\\SHOWS"},
-        {"FILE.TXT", 3, "C:\\SHOWS"},      // a file is no directory
+        {"FILE.TXT", 3, "C:\\SHOWS"},  // a file is no directory
         {"Q*", 3, "C:\\SHOWS"},
         {"", 3, "C:\\SHOWS"},
-        {"Q:", 3, "C:\\SHOWS"},            // no drive Q: the current drive stays
+        {"Q:", 3, "C:\\SHOWS"},  // no drive Q: the current drive stays
         {"Q:\\X", 3, "C:\\SHOWS"},
         {"SHOWS   ", 3, "C:\\SHOWS"},
         {"\\SHOWS   \\Q1", 0, "C:\\SHOWS\\Q1"},
@@ -155,12 +155,8 @@ TEST_F(DirectoriesTest, SameDirectorySeesThroughDriveLettersAndLinks)
         bool same;
     };
     const Case cases[] = {
-        {"A:\\", "C:\\SHOWS", true},
-        {"C:\\LINK", "c:\\shows", true},
-        {"C:\\SHOWS", "C:\\OTHER", false},
-        {"C:\\SHOWS", "C:\\NOSUCH", false},
-        {"B:\\", "B:\\", false},
-        {"Q:\\", "Q:\\", false},
+        {"A:\\", "C:\\SHOWS", true},        {"C:\\LINK", "c:\\shows", true}, {"C:\\SHOWS", "C:\\OTHER", false},
+        {"C:\\SHOWS", "C:\\NOSUCH", false}, {"B:\\", "B:\\", false},         {"Q:\\", "Q:\\", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first + " " + c.second);

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "dos/DosTestSupport.h"
 #include "dos/DosState.h"
+#include "dos/DosTestSupport.h"
 #include "dos/posix/PosixDisk.h"
 
 namespace reelpack::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "dos/DosTestSupport.h"
 #include "dos/DosState.h"
+#include "dos/DosTestSupport.h"
 #include "dos/posix/PosixDisk.h"
 
 namespace reelpack::testing {

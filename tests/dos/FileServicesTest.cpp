@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "dos/DosState.h"
-#include "dos/posix/PosixDisk.h"
 #include "dos/DosTestSupport.h"
+#include "dos/posix/PosixDisk.h"
 
 namespace reelpack::testing {
 namespace {
@@ -41,16 +41,16 @@ TEST_F(FileServicesTest, NamesAreLookedUpAsDosLooksThemUp)
         {"SALES.CHT", 0, "sales"},
         {"sales.cht", 0, "sales"},
         {"Sales.Cht", 0, "sales"},
-        {"SALES   .CHT", 0, "sales"},     // the package's padded form
+        {"SALES   .CHT", 0, "sales"},  // the package's padded form
         {"SALES.CHT   ", 0, "sales"},
         {"SALES   ", 2, ""},
-        {"SAL ES.CHT", 2, ""},            // a blank inside the base name stays part of it
+        {"SAL ES.CHT", 2, ""},  // a blank inside the base name stays part of it
         {" SALES.CHT", 2, ""},
         {"SALESFILEXYZ.CHTX", 0, "cut"},  // cut to SALESFIL.CHT before the look-up
         {"REPORT.CHT", 0, "upper"},       // the upper-case entry wins
         {"report.cht", 0, "upper"},
-        {"MIXED.CHT", 0, "first"},        // else the first in byte order
-        {"LONGFILE.TXT", 2, ""},          // a host name that is no 8.3 name is invisible
+        {"MIXED.CHT", 0, "first"},  // else the first in byte order
+        {"LONGFILE.TXT", 2, ""},    // a host name that is no 8.3 name is invisible
         {"LONGFILENAME.TXT", 2, ""},
         {"A.B", 2, ""},
         {"sub\\inner.txt", 0, "inner"},
@@ -62,14 +62,14 @@ TEST_F(FileServicesTest, NamesAreLookedUpAsDosLooksThemUp)
         {std::string("SALES.CHT\0XYZ", 13), 0, "sales"},  // DOS stops at the zero byte
         {"NOSUCH\\SALES.CHT", 3, ""},
         {"SALES.CHT\\X", 3, ""},
-        {"..\\SALES.CHT", 3, ""},        // nothing above the root
+        {"..\\SALES.CHT", 3, ""},  // nothing above the root
         {"SUB\\\\INNER.TXT", 3, ""},
         {"SUB\\", 3, ""},
-        {"Q:\\SALES.CHT", 3, ""},        // no drive Q
+        {"Q:\\SALES.CHT", 3, ""},  // no drive Q
         {"1:SALES.CHT", 3, ""},
-        {"S*.CHT", 3, ""},               // wildcards belong to searches
+        {"S*.CHT", 3, ""},  // wildcards belong to searches
         {"SALES.?HT", 3, ""},
-        {"SUB", 5, ""},                  // a directory
+        {"SUB", 5, ""},  // a directory
         {".", 5, ""},
         {"NOSUCH.CHT", 2, ""},
     };

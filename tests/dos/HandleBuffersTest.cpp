@@ -46,7 +46,8 @@ protected:
     DosStatus Write(std::uint16_t handle, const Bytes& source, std::size_t offset, std::size_t count,
                     std::uint16_t* done = nullptr)
     {
-        TransferBlock block{handle, static_cast<std::uint16_t>(count), const_cast<std::uint8_t*>(source.data() + offset), 0};
+        TransferBlock block{handle, static_cast<std::uint16_t>(count),
+                            const_cast<std::uint8_t*>(source.data() + offset), 0};
         const DosStatus status = DosWrite(dos, block);
         if (done != nullptr) *done = block.done;
         return status;
@@ -67,8 +68,8 @@ TEST_F(HandleBuffersTest, ReadsSeeksAndTellsAnswerAsTheFileHolds)
         std::size_t count;
     };
     const Step steps[] = {
-        {-1, 4},     {-1, 1024},   {4, 10},      {0, 1},        {65530, 20},  {-1, 60000}, {-1, 65535},
-        {199990, 1024}, {-1, 1024}, {100, 4096}, {150000, 65535}, {200000, 10}, {7, 0},    {199999, 5},
+        {-1, 4},        {-1, 1024}, {4, 10},     {0, 1},          {65530, 20},  {-1, 60000}, {-1, 65535},
+        {199990, 1024}, {-1, 1024}, {100, 4096}, {150000, 65535}, {200000, 10}, {7, 0},      {199999, 5},
     };
     std::uint32_t expected = 0;
     for (const Step& step : steps) {
@@ -125,10 +126,8 @@ TEST_F(HandleBuffersTest, HeldWritesAreOnTheDiskWhenTheRunEndsOrTheHandleIsUsedO
     const Case cases[] = {
         {"SHORT.DAT", 70'000, "nothing"},      // ends with a short write
         {"EXACT.DAT", 65'536, "empty write"},  // whole blocks, then DOS's write of nothing
-        {"BLOCKS.DAT", 8'192, "tell"},
-        {"SEEK.DAT", 8'192, "seek"},
-        {"READ.DAT", 8'192, "read"},
-        {"TIME.DAT", 8'192, "time"},
+        {"BLOCKS.DAT", 8'192, "tell"},        {"SEEK.DAT", 8'192, "seek"},
+        {"READ.DAT", 8'192, "read"},          {"TIME.DAT", 8'192, "time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "dos/DosTestSupport.h"
 #include "dos/DosNames.h"
+#include "dos/DosTestSupport.h"
 #include "dos/posix/HostErrors.h"
 
 namespace reelpack::testing {
@@ -23,8 +23,8 @@ TEST(HostNames, OnlyValidEightThreeNamesAreVisibleAndInUpperCase)
         {"a-b_c$~!.#%&", "A-B_C$~!.#%&"},
         {"(x)'{y}.@^`", "(X)'{Y}.@^`"},
         {"\xC3\x84RGER.CHT", "\xC3\x84RGER.CHT"},  // bytes from 80h up are DOS name characters, kept as they are
-        {"ABCDEFGHI", std::nullopt},              // base longer than 8
-        {"A.CHTX", std::nullopt},                 // extension longer than 3
+        {"ABCDEFGHI", std::nullopt},               // base longer than 8
+        {"A.CHTX", std::nullopt},                  // extension longer than 3
         {".hidden", std::nullopt},
         {"x.", std::nullopt},
         {"a.b.c", std::nullopt},
@@ -53,22 +53,14 @@ TEST(HostErrors, EachHostErrorBecomesItsDosStatusAndCriticalErrorsTheirOwnNumber
         std::uint8_t mark;  // a critical error as DOS's handler records it: code + 1
     };
     const Case cases[] = {
-        {ENOENT, HostActivity::Other, true, 2, 0},
-        {ENOENT, HostActivity::Other, false, 3, 0},
-        {ENOTDIR, HostActivity::Other, true, 3, 0},
-        {ENAMETOOLONG, HostActivity::Other, true, 3, 0},
-        {ELOOP, HostActivity::Other, true, 3, 0},
-        {EACCES, HostActivity::Other, true, 5, 0},
-        {EPERM, HostActivity::Other, true, 5, 0},
-        {EISDIR, HostActivity::Other, true, 5, 0},
-        {EEXIST, HostActivity::Other, true, 80, 0},
-        {EMFILE, HostActivity::Other, true, 4, 0},
-        {ENFILE, HostActivity::Other, true, 4, 0},
-        {EROFS, HostActivity::Writing, true, 19, 1},
-        {ENOMEDIUM, HostActivity::Reading, true, 21, 3},
-        {EIO, HostActivity::Writing, true, 29, 11},
-        {EIO, HostActivity::Reading, true, 30, 12},
-        {EIO, HostActivity::Other, true, 31, 13},
+        {ENOENT, HostActivity::Other, true, 2, 0},       {ENOENT, HostActivity::Other, false, 3, 0},
+        {ENOTDIR, HostActivity::Other, true, 3, 0},      {ENAMETOOLONG, HostActivity::Other, true, 3, 0},
+        {ELOOP, HostActivity::Other, true, 3, 0},        {EACCES, HostActivity::Other, true, 5, 0},
+        {EPERM, HostActivity::Other, true, 5, 0},        {EISDIR, HostActivity::Other, true, 5, 0},
+        {EEXIST, HostActivity::Other, true, 80, 0},      {EMFILE, HostActivity::Other, true, 4, 0},
+        {ENFILE, HostActivity::Other, true, 4, 0},       {EROFS, HostActivity::Writing, true, 19, 1},
+        {ENOMEDIUM, HostActivity::Reading, true, 21, 3}, {EIO, HostActivity::Writing, true, 29, 11},
+        {EIO, HostActivity::Reading, true, 30, 12},      {EIO, HostActivity::Other, true, 31, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hostError);

@@ -115,7 +115,9 @@ TEST_P(EndingSignalTest, AnIgnoredSignalStaysIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ),
-                         [](const ::testing::TestParamInfo<int>& param) { return "Signal" + std::to_string(param.param); });
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Signal" + std::to_string(param.param);
+                         });
 
 }  // namespace
 }  // namespace reelpack::testing

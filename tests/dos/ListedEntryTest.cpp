@@ -25,8 +25,8 @@ using posix::ListedEntryOf;
     const std::optional<std::string> expected = VisibleDosName(hostName);
     const std::optional<ListedEntry> entry = ListedEntryOf(hostName);
     if (expected.has_value() != entry.has_value()) {
-        return ::testing::AssertionFailure() << "visible " << expected.has_value() << " but listed "
-                                             << entry.has_value();
+        return ::testing::AssertionFailure()
+               << "visible " << expected.has_value() << " but listed " << entry.has_value();
     }
     if (!entry) return ::testing::AssertionSuccess();
     if (entry->DosName() != *expected) {
@@ -59,12 +59,59 @@ std::string Printable(const std::string& name)
 TEST(ListedEntryOf, AgreesWithVisibleDosNameOnEdgeCases)
 {
     const std::string cases[] = {
-        "", ".", "..", "...", "a", "A", "q1.shw", "Q1.SHW", "Mixed.Cht", "abcdefgh", "abcdefgh.ijk",
-        "abcdefghi", "abcdefgh.", "abcdefghi.jk", "a.bcde", "a.b.c", ".a", "a.", "a..b", "a b", " a",
-        "a ", "a.b ", "x\x80", "\xff.\xfe", "\xe9t\xe9.txt", "a+b", "a[1]", "a;b", "a,b", "a=b", "a\"b",
-        "a/b", "a\\b", "a|b", "a<b>", "a:b", "tab\t", "a?", "a*", "a\x7f", "a\x1f",
-        std::string("a\0b", 3), "!#$%&'()", "-@^_`{}~", "~.~~~", "{}.()", "123456789", "12345678.123",
-        "zzzzzzzz.zzz", "ZzZzZzZz.ZzZ", "aaaaaaaaaaaaa", "a.bcd.e",
+        "",
+        ".",
+        "..",
+        "...",
+        "a",
+        "A",
+        "q1.shw",
+        "Q1.SHW",
+        "Mixed.Cht",
+        "abcdefgh",
+        "abcdefgh.ijk",
+        "abcdefghi",
+        "abcdefgh.",
+        "abcdefghi.jk",
+        "a.bcde",
+        "a.b.c",
+        ".a",
+        "a.",
+        "a..b",
+        "a b",
+        " a",
+        "a ",
+        "a.b ",
+        "x\x80",
+        "\xff.\xfe",
+        "\xe9t\xe9.txt",
+        "a+b",
+        "a[1]",
+        "a;b",
+        "a,b",
+        "a=b",
+        "a\"b",
+        "a/b",
+        "a\\b",
+        "a|b",
+        "a<b>",
+        "a:b",
+        "tab\t",
+        "a?",
+        "a*",
+        "a\x7f",
+        "a\x1f",
+        std::string("a\0b", 3),
+        "!#$%&'()",
+        "-@^_`{}~",
+        "~.~~~",
+        "{}.()",
+        "123456789",
+        "12345678.123",
+        "zzzzzzzz.zzz",
+        "ZzZzZzZz.ZzZ",
+        "aaaaaaaaaaaaa",
+        "a.bcd.e",
     };
     for (const std::string& name : cases) {
         SCOPED_TRACE(Printable(name));
@@ -115,7 +162,8 @@ std::vector<ListedEntry> GeneratedEntries(std::size_t count, std::mt19937& rando
         case 0: name = "O" + std::to_string(random() % 100000) + ".DAT"; break;
         case 1: name = "C" + std::to_string(random() % 50) + ".CHT"; break;
         default:
-            for (std::size_t i = 0, length = 1 + random() % 12; i < length; ++i) name += alphabet[random() % alphabet.size()];
+            for (std::size_t i = 0, length = 1 + random() % 12; i < length; ++i)
+                name += alphabet[random() % alphabet.size()];
         }
         for (char& c : name) {
             if (c >= 'A' && c <= 'Z' && random() % 2 == 0) c = static_cast<char>(c - 'A' + 'a');
@@ -136,7 +184,8 @@ TEST(SortByDosName, PutsEntriesInTheByteOrderOfTheirNamesKeepingEveryEntry)
             for (std::size_t i = 0; i < 2000; ++i) entries[i] = entries[i % 7];
         }
         const auto byNameThenForm = [](const ListedEntry& a, const ListedEntry& b) {
-            return std::tuple(std::string(a.DosName()), a.lowerCase) < std::tuple(std::string(b.DosName()), b.lowerCase);
+            return std::tuple(std::string(a.DosName()), a.lowerCase) <
+                   std::tuple(std::string(b.DosName()), b.lowerCase);
         };
         std::vector<ListedEntry> expected = entries;
         std::sort(expected.begin(), expected.end(), byNameThenForm);

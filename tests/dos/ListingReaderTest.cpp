@@ -13,8 +13,8 @@
 #include <tuple>
 #include <vector>
 
-#include "dos/DosTestSupport.h"
 #include "dos/DosNames.h"
+#include "dos/DosTestSupport.h"
 #include "dos/posix/ListingReader.h"
 
 namespace reelpack::testing {
@@ -88,7 +88,8 @@ TEST_F(ListingReaderTest, EveryVisibleEntryComesInByteOrder)
         ASSERT_GE(descriptor, 0) << name;
         close(descriptor);
     }
-    for (const char* twin : {"twin.cht", "TWIN.CHT", "Twin.cht", "pair.shw", "pAIR.shw"}) tree.Write("big/" + std::string(twin), "x");
+    for (const char* twin : {"twin.cht", "TWIN.CHT", "Twin.cht", "pair.shw", "pAIR.shw"})
+        tree.Write("big/" + std::string(twin), "x");
     tree.Dir("big/sub.dir");
     fs::create_symlink("twin.cht", directory / "link");
     ASSERT_EQ(mkfifo((directory / "pipe").c_str(), 0644), 0);

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "dos/DosTestSupport.h"
 #include "dos/DosState.h"
+#include "dos/DosTestSupport.h"
 #include "dos/posix/PosixDisk.h"
 #include "support/ScratchFileSystem.h"
 

@@ -16,8 +16,8 @@ using Names = std::vector<std::string>;
 
 TEST_F(SearchTest, WildcardsMatchInDosPaddedFormAndMatchesComeInByteOrder)
 {
-    for (const char* name : {"b.cht", "A.CHT", "c.shw", "ab.cht", "x", "d.ch", "ab-c", "ab.c", "LONGNAME.CHART",
-                             "sub/inner.txt"}) {
+    for (const char* name :
+         {"b.cht", "A.CHT", "c.shw", "ab.cht", "x", "d.ch", "ab-c", "ab.c", "LONGNAME.CHART", "sub/inner.txt"}) {
         tree.Write(std::string("c/") + name, "x");
     }
     tree.Dir("c/dir.shw");
@@ -31,11 +31,11 @@ TEST_F(SearchTest, WildcardsMatchInDosPaddedFormAndMatchesComeInByteOrder)
         {"*.cht", {"A.CHT", "AB.CHT", "B.CHT"}},
         {"?.CHT", {"A.CHT", "B.CHT"}},
         {"A*.*", {"A.CHT", "AB-C", "AB.C", "AB.CHT"}},
-        {"*", {"AB-C", "SUB", "X"}},            // `*` alone is `*.` : names without extension
-        {"*.SHW", {"C.SHW", "DIR.SHW"}},        // directories match too
+        {"*", {"AB-C", "SUB", "X"}},                      // `*` alone is `*.` : names without extension
+        {"*.SHW", {"C.SHW", "DIR.SHW"}},                  // directories match too
         {"*.CH?", {"A.CHT", "AB.CHT", "B.CHT", "D.CH"}},  // `?` matches the padding
         {"*.CHTX", {"A.CHT", "AB.CHT", "B.CHT"}},         // cut to 8.3
-        {"AB*XYZ.C", {"AB.C"}},                 // what follows `*` is ignored
+        {"AB*XYZ.C", {"AB.C"}},                           // what follows `*` is ignored
         {"*.*", {"A.CHT", "AB-C", "AB.C", "AB.CHT", "B.CHT", "C.SHW", "D.CH", "DIR.SHW", "SUB", "X"}},
         {"????????.???", {"A.CHT", "AB-C", "AB.C", "AB.CHT", "B.CHT", "C.SHW", "D.CH", "DIR.SHW", "SUB", "X"}},
         {"B.CHT", {"B.CHT"}},
@@ -44,7 +44,7 @@ TEST_F(SearchTest, WildcardsMatchInDosPaddedFormAndMatchesComeInByteOrder)
         {"SUB\\*.*", {".", "..", "INNER.TXT"}},  // a subdirectory has . and ..
         {"SUB\\*.TXT", {"INNER.TXT"}},
         {"SUB\\..", {".."}},
-        {".", {}},                              // a root has neither
+        {".", {}},  // a root has neither
         {"C:\\SUB\\I*", {}},
         {"C:\\SUB\\I*.*", {"INNER.TXT"}},
     };

@@ -60,8 +60,7 @@ TEST_F(CommandLineTest, FillsTheSettingsFromTheWords)
         {"q1 a:\\out /u", "Q1.SHW", "A:\\OUT", "", false, false, false, "C:\\", "C:\\"},
         {"  Q1    A:\\OUT\\   /S  ", "Q1.SHW", "A:\\OUT", "", false, false, false, "C:\\", "C:\\"},
         {"C:\\SHOWS\\Q1 A:", "Q1.SHW", "A:\\", "C:\\SHOWS", true, false, false, "C:\\", "C:\\SHOWS"},
-        {"c:\\shows\\sub\\ a:\\out", ".SHW", "A:\\OUT", "C:\\SHOWS\\SUB", true, false, false, "C:\\",
-         "C:\\SHOWS\\SUB"},
+        {"c:\\shows\\sub\\ a:\\out", ".SHW", "A:\\OUT", "C:\\SHOWS\\SUB", true, false, false, "C:\\", "C:\\SHOWS\\SUB"},
         {"SHOWS\\Q1 A:\\OUT", "Q1.SHW", "A:\\OUT", "SHOWS", true, false, false, "C:\\", "C:\\SHOWS"},
         {"A:Q1", "Q1.SHW", "C:\\", "A:", true, false, false, "C:\\", "A:\\"},
         {"Q1.CHT A:", "Q1.CHT", "A:\\", "", false, false, false, "C:\\", "C:\\"},
@@ -154,9 +153,9 @@ TEST_F(CommandLineTest, AnOverlongWordIsNeverCutAndStopsTheSetUp)
         {"Q1 " + longWord + " /S", true},
         {"VERIFY " + longWord, true},
         {"CREATE A: " + longWord, true},
-        {std::string(77, 'Q'), true},              // no room left for .SHW
-        {"C:\\" + std::string(77, 'Q'), true},     // the name part has no room either
-        {"Q1 A: /S /U " + longWord, false},        // a fifth word is never held
+        {std::string(77, 'Q'), true},               // no room left for .SHW
+        {"C:\\" + std::string(77, 'Q'), true},      // the name part has no room either
+        {"Q1 A: /S /U " + longWord, false},         // a fifth word is never held
         {std::string(76, 'Q') + ".SHW A:", false},  // 80 characters with their extension
     };
     for (const Case& c : cases) {

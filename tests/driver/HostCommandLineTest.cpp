@@ -45,7 +45,10 @@ TEST(HostCommandLineTest, ReadsTheFormsWithTheirOptionsInAnyOrder)
     };
     const std::vector<Case> cases{
         {{"--copy", "a.shw"}, HostMode::copy, Listing::quiet, ShowUpdate::keep, {"a.shw"}},
-        {{"--copy", "a.shw", "out", "--update", "--list"}, HostMode::copy, Listing::eachFile, ShowUpdate::refresh,
+        {{"--copy", "a.shw", "out", "--update", "--list"},
+         HostMode::copy,
+         Listing::eachFile,
+         ShowUpdate::refresh,
          {"a.shw", "out"}},
         {{"--list", "--verify"}, HostMode::verify, Listing::eachFile, ShowUpdate::keep, {}},
         {{"--verify", "--verify", "dir"}, HostMode::verify, Listing::quiet, ShowUpdate::keep, {"dir"}},

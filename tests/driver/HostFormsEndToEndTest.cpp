@@ -29,10 +29,7 @@ std::string HostLines(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string HostBanner()
-{
-    return HostLines({"", std::string(BannerTitle), std::string(BannerNotice), ""});
-}
+std::string HostBanner() { return HostLines({"", std::string(BannerTitle), std::string(BannerNotice), ""}); }
 
 Bytes PatternBytes(std::size_t size, std::uint8_t seed)
 {
@@ -111,7 +108,8 @@ TEST_F(HostFormsEndToEnd, CopiesAShowByItsHostPathsAndSucceeds)
                                   "Copying SALES.CHT to D:\\SALES.CHT",
                                   "Copying LOGO.PIC to D:\\LOGO.PIC",
                                   "Copying QUARTER.SHW to D:\\QUARTER.SHW",
-                              }) + OtherShowAndClosingLines());
+                              }) +
+                              OtherShowAndClosingLines());
     EXPECT_EQ(result.err, "");
     // Another show named in the report is the user's next run, not a failure of this one.
     EXPECT_EQ(result.exitCode, 0);
@@ -133,7 +131,8 @@ TEST_F(HostFormsEndToEnd, AMissingSlideIsReportedAndFailsTheCopy)
                                   "",
                                   "     LOGO.PIC",
                                   "",
-                              }) + OtherShowAndClosingLines());
+                              }) +
+                              OtherShowAndClosingLines());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(Exists(tree.Path("usb stick/QUARTER.SHW")));
 }
@@ -173,9 +172,9 @@ TEST_F(HostFormsEndToEnd, VerifiesADirectoryAndTellsCompleteFromIncomplete)
 
     fs::remove(tree.Path("my shows/logo.pic"));
     result = Launch(verify);
-    EXPECT_EQ(result.out, drive + HostBanner() +
-                              HostLines({"File not found.", "", "The following file was not found:", "",
-                                         "     LOGO.PIC", ""}));
+    EXPECT_EQ(result.out,
+              drive + HostBanner() +
+                  HostLines({"File not found.", "", "The following file was not found:", "", "     LOGO.PIC", ""}));
     EXPECT_EQ(result.exitCode, 1);
 
     result = Launch({"--verify", "usb stick"});
@@ -293,10 +292,10 @@ TEST_F(HostFormsEndToEnd, HelpAndVersionEndTheirLinesInLineFeeds)
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
     ASSERT_FALSE(help.out.empty());
     EXPECT_EQ(help.out.back(), '\n');
-    for (const char* part : {"reelpack --copy [--list] [--update] SHOW-FILE [DESTINATION-DIRECTORY]",
-                             "reelpack --verify [--list] [DIRECTORY-OR-SHOW-FILE]", "reelpack --create [--list] [DIRECTORY]",
-                             "reelpack [path]showname [destination-path] [/s] [/u]", "REELPACK_DRIVE_A", "Exit status",
-                             "man reelpack"}) {
+    for (const char* part :
+         {"reelpack --copy [--list] [--update] SHOW-FILE [DESTINATION-DIRECTORY]",
+          "reelpack --verify [--list] [DIRECTORY-OR-SHOW-FILE]", "reelpack --create [--list] [DIRECTORY]",
+          "reelpack [path]showname [destination-path] [/s] [/u]", "REELPACK_DRIVE_A", "Exit status", "man reelpack"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
 

@@ -49,7 +49,8 @@ protected:
     }
 
     // Runs the binary from the root of drive C, with drive A beside it (plus `extraDrives`).
-    BinaryResult Launch(const std::vector<std::string>& arguments, std::map<char, std::filesystem::path> extraDrives = {})
+    BinaryResult Launch(const std::vector<std::string>& arguments,
+                        std::map<char, std::filesystem::path> extraDrives = {})
     {
         BinaryInvocation invocation;
         invocation.arguments = arguments;

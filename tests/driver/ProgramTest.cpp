@@ -52,18 +52,12 @@ TEST(CheckArgumentsTest, NeedsADriveInTheDestinationAndAShowName)
         bool valid;
     };
     const std::vector<Case> cases{
-        {"Q1.SHW", "C:\\", false, true},
-        {"Q1.SHW", "A:", false, true},
-        {"VERIFY.SHW", "C:\\SHOWS", false, true},
-        {"Q1.SHW", "SHOWS", false, false},
-        {"Q1.SHW", "\\SHOWS", false, false},
-        {"Q1.SHW", "", false, false},
-        {"/S.SHW", "C:\\", false, false},
-        {"/.SHW", "C:\\", false, false},
-        {".SHW", "C:\\", false, false},
-        {"X.SHW", "C:\\", false, true},
-        {"A.SHW.SHW", "C:\\", false, true},
-        {"Q1.SHW", "C:\\", true, false},
+        {"Q1.SHW", "C:\\", false, true},          {"Q1.SHW", "A:", false, true},
+        {"VERIFY.SHW", "C:\\SHOWS", false, true}, {"Q1.SHW", "SHOWS", false, false},
+        {"Q1.SHW", "\\SHOWS", false, false},      {"Q1.SHW", "", false, false},
+        {"/S.SHW", "C:\\", false, false},         {"/.SHW", "C:\\", false, false},
+        {".SHW", "C:\\", false, false},           {"X.SHW", "C:\\", false, true},
+        {"A.SHW.SHW", "C:\\", false, true},       {"Q1.SHW", "C:\\", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.showName + " " + c.destination + (c.wordTooLong ? " (too long)" : ""));
@@ -155,10 +149,7 @@ TEST_F(RunProgramTest, OneDirectoryUnderTwoNamesIsTheSamePath)
     drives['D'] = tree.Path("c");
     drives['E'] = tree.Path("c/SHOWS");
     const std::vector<std::vector<std::string>> cases{
-        {"D:\\Q1", "C:"},
-        {"Q1", "D:\\"},
-        {"E:\\Q1", "C:\\SHOWS"},
-        {"C:\\LINK\\Q1", "C:\\SHOWS"},
+        {"D:\\Q1", "C:"},        {"Q1", "D:\\"}, {"E:\\Q1", "C:\\SHOWS"}, {"C:\\LINK\\Q1", "C:\\SHOWS"},
         {"C:\\SHOWS\\Q1", "E:"},
     };
     for (const auto& arguments : cases) {

@@ -75,15 +75,9 @@ TEST(AddShowExtensionTest, LooksOnlyAtTheFourthCharacterFromTheEnd)
         std::string result;
     };
     const std::vector<Case> cases{
-        {"Q1", "Q1.SHW"},
-        {"A.B", "A.B.SHW"},
-        {"NAME.SH", "NAME.SH.SHW"},
-        {"Q1.CHT", "Q1.CHT"},
-        {"Q1.SHW", "Q1.SHW"},
-        {".SHW", ".SHW"},
-        {"", ".SHW"},
-        {"ABC", "ABC.SHW"},
-        {"X.ABCD", "X.ABCD.SHW"},
+        {"Q1", "Q1.SHW"},     {"A.B", "A.B.SHW"},   {"NAME.SH", "NAME.SH.SHW"},
+        {"Q1.CHT", "Q1.CHT"}, {"Q1.SHW", "Q1.SHW"}, {".SHW", ".SHW"},
+        {"", ".SHW"},         {"ABC", "ABC.SHW"},   {"X.ABCD", "X.ABCD.SHW"},
         {".\\AB", ".\\AB"},  // a dot in that place is taken for an extension
     };
     for (const Case& c : cases) {
@@ -163,14 +157,8 @@ TEST(RemoveTrailingBackslashTest, KeepsRootsAndRemovesOneBackslash)
         std::string result;
     };
     const std::vector<Case> cases{
-        {"C:\\SHOWS\\", "C:\\SHOWS"},
-        {"C:\\", "C:\\"},
-        {"\\", "\\"},
-        {"A:", "A:"},
-        {"SHOWS\\", "SHOWS"},
-        {"C:\\\\", "C:\\"},
-        {"\\\\", "\\"},
-        {"", ""},
+        {"C:\\SHOWS\\", "C:\\SHOWS"}, {"C:\\", "C:\\"},   {"\\", "\\"},   {"A:", "A:"},
+        {"SHOWS\\", "SHOWS"},         {"C:\\\\", "C:\\"}, {"\\\\", "\\"}, {"", ""},
         {"C:\\SHOWS", "C:\\SHOWS"},
     };
     for (const Case& c : cases) {

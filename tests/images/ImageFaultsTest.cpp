@@ -29,7 +29,10 @@ protected:
     TempTree tree;
 };
 
-bool Has(const std::string& out, const std::string& line) { return out.find("\r\n" + line + "\r\n") != std::string::npos; }
+bool Has(const std::string& out, const std::string& line)
+{
+    return out.find("\r\n" + line + "\r\n") != std::string::npos;
+}
 
 TEST_F(ImageFaults, AFullVolumeStopsTheCopyWithTheShortWriteAndKeepsWhatWasCopiedWhole)
 {
@@ -65,21 +68,16 @@ TEST_F(ImageFaults, AFullRootDirectoryRefusesEveryNewFile)
         fatimages::MountedImage mounted = fatimages::MountFile(image.file);
         ASSERT_TRUE(mounted.volume);
         for (int index = 0; index < 224; ++index)
-            ASSERT_EQ(fatimages::WriteFile(*mounted.volume, mounted.volume->Root(), "F" + std::to_string(index), {}), DosOk);
+            ASSERT_EQ(fatimages::WriteFile(*mounted.volume, mounted.volume->Root(), "F" + std::to_string(index), {}),
+                      DosOk);
     }
     const Bytes before = ReadFileBytes(image.file);
 
     const BinaryResult result = Run({"C:\\SHOWS\\QUARTER", "A:\\", "/S"}, {{'A', image.file}});
-    EXPECT_EQ(result.out, Expected({"",
-                                    "Copying L1X1.SYM to A:\\L1X1.SYM",
-                                    "Can't access file.",
-                                    "Copying CHART1.CHT to A:\\CHART1.CHT",
-                                    "Can't access file.",
-                                    "Copying LOGO.PIC to A:\\LOGO.PIC",
-                                    "Can't access file.",
-                                    "Copying QUARTER.SHW to A:\\QUARTER.SHW",
-                                    "Can't access file.",
-                                    ""},
+    EXPECT_EQ(result.out, Expected({"", "Copying L1X1.SYM to A:\\L1X1.SYM", "Can't access file.",
+                                    "Copying CHART1.CHT to A:\\CHART1.CHT", "Can't access file.",
+                                    "Copying LOGO.PIC to A:\\LOGO.PIC", "Can't access file.",
+                                    "Copying QUARTER.SHW to A:\\QUARTER.SHW", "Can't access file.", ""},
                                    ClosingLines("QUARTER.SHW", Completeness::Incomplete)));
     EXPECT_EQ(ReadFileBytes(image.file), before);
 }
@@ -95,8 +93,9 @@ TEST_F(ImageFaults, AnImageWithoutWritePermissionIsAWriteProtectedDiskThatStillR
 
     BinaryResult result = Run({"C:\\SHOWS\\QUARTER", "A:\\"}, {{'A', image.file}});
     // The first refusal of each file; the show file itself is not copied after a failure.
-    EXPECT_EQ(result.out, Expected({"Disk is write protected.", "Disk is write protected.", "Disk is write protected.", ""},
-                                   ClosingLines("QUARTER.SHW", Completeness::Incomplete)));
+    EXPECT_EQ(result.out,
+              Expected({"Disk is write protected.", "Disk is write protected.", "Disk is write protected.", ""},
+                       ClosingLines("QUARTER.SHW", Completeness::Incomplete)));
     // A show that is only read loads from it; one that /U may write back does not.
     tree.Dir("c/OUT");
     result = Run({"A:\\QUARTER", "C:\\OUT"}, {{'A', image.file}});
@@ -121,12 +120,12 @@ TEST_F(ImageFaults, AMissingImageOrOneWithNoFatVolumeIsADriveNotReadyAsAMissingD
     // The first partition is Linux's, the fourth holds nothing.
     for (const char* partition : {"1", "4", "5", "x"}) {
         SCOPED_TRACE(partition);
-        const BinaryResult result =
-            RunWithDrives(copy, {{'A', partitioned.file}}, tree.Dir("c"), {{"REELPACK_PARTITION_A", partition}});
+        const BinaryResult result = RunWithDrives(copy, {{'A', partitioned.file}}, tree.Dir("c"),
+                                                  {{"REELPACK_PARTITION_A", partition}});
         EXPECT_EQ(result.out, missingDirectory);
     }
-    const BinaryResult fatPartition =
-        RunWithDrives(copy, {{'A', partitioned.file}}, tree.Dir("c"), {{"REELPACK_PARTITION_A", "3"}});
+    const BinaryResult fatPartition = RunWithDrives(copy, {{'A', partitioned.file}}, tree.Dir("c"),
+                                                    {{"REELPACK_PARTITION_A", "3"}});
     EXPECT_TRUE(fatPartition.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete))));
     ExpectClean(tree, partitioned);
 }
@@ -185,13 +184,15 @@ TEST_F(ImageFaults, DamagedImagesGiveStatusesNeverACrashAHangOrAWrite)
          "Drive not ready.", "Could not change to A:\\"},
         {"an image cut short", [](Bytes& bytes) { bytes.resize(bytes.size() / 2); }, "Drive not ready.",
          "Could not change to A:\\"},
-        {"a chart whose chain loops", [&](Bytes& bytes) { setFatEntry(bytes, chart, static_cast<std::uint16_t>(chart)); },
+        {"a chart whose chain loops",
+         [&](Bytes& bytes) { setFatEntry(bytes, chart, static_cast<std::uint16_t>(chart)); },
          // The tag check does not judge its read: a chart it cannot read is of the wrong kind (9).
          "Error code:              9", "Error code:             30"},
         {"a FAT entry outside the volume", [&](Bytes& bytes) { setFatEntry(bytes, chart, 0xFFF0); },
          "This directory is complete.", "Error code:             30"},
-        {"a directory that loops back to itself", [&](Bytes& bytes) { setFatEntry(bytes, sub, static_cast<std::uint16_t>(sub)); },
-         "This directory is complete.", "Error code:             30"},
+        {"a directory that loops back to itself",
+         [&](Bytes& bytes) { setFatEntry(bytes, sub, static_cast<std::uint16_t>(sub)); }, "This directory is complete.",
+         "Error code:             30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

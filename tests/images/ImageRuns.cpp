@@ -44,7 +44,8 @@ FileSet OtherVersions(const FileSet& files, std::uint8_t seed)
 {
     FileSet older;
     for (const NamedFile& file : files)
-        older.push_back({file.name, fatimages::Pattern(file.bytes.size() / 2 + 700, static_cast<std::uint8_t>(seed + older.size()))});
+        older.push_back({file.name, fatimages::Pattern(file.bytes.size() / 2 + 700,
+                                                       static_cast<std::uint8_t>(seed + older.size()))});
     return older;
 }
 
@@ -130,9 +131,7 @@ std::vector<std::string> ClosingLines(const std::string& showName, Completeness 
     return {"",
             completeness == Completeness::Complete ? "This slide show was copied:"
                                                    : "Not all files were copied from this slide show :",
-            "",
-            "      " + showName,
-            ""};
+            "", "      " + showName, ""};
 }
 
 }  // namespace reelpack::testing::images

@@ -53,7 +53,8 @@ void ExpectClean(const TempTree& tree, const TestImage& image);
 
 // Runs the binary from `workingDirectory` with the drives given (images and directories alike).
 BinaryResult RunWithDrives(const std::vector<std::string>& arguments, const std::map<char, fs::path>& drives,
-                           const fs::path& workingDirectory, const std::map<std::string, std::string>& environment = {});
+                           const fs::path& workingDirectory,
+                           const std::map<std::string, std::string>& environment = {});
 
 // The whole output of a DOS-form run: the banner, then these lines, then those of `closing`.
 std::string Expected(const std::vector<std::string>& lines, const std::vector<std::string>& closing = {});

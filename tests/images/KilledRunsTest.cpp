@@ -21,9 +21,11 @@ std::map<std::string, Bytes> FilesOn(const TempTree& tree, const TestImage& imag
     fs::remove_all(back);
     fs::create_directories(back);
     // A directory left empty is no error of the run: mcopy then copies nothing.
-    static_cast<void>(fatimages::RunTool({"mcopy", "-n", "-i", image.MtoolsImage(), "::" + directory + "/*", back.string()}));
+    static_cast<void>(
+        fatimages::RunTool({"mcopy", "-n", "-i", image.MtoolsImage(), "::" + directory + "/*", back.string()}));
     std::map<std::string, Bytes> files;
-    for (const auto& entry : fs::directory_iterator(back)) files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    for (const auto& entry : fs::directory_iterator(back))
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path());
     fs::remove_all(back);
     return files;
 }
@@ -58,10 +60,19 @@ protected:
     fatimages::ToolRun Run(const Scenario& scenario, const TestImage& image, std::size_t killAt, const fs::path& log)
     {
         // A sanitized build's leak check cannot work under strace, and fails the run at its end.
-        std::vector<std::string> command{"env", "-C", tree.Dir("c").string(), "REELPACK_DRIVE_A=" + image.file.string(),
-                                         "REELPACK_DRIVE_C=" + tree.Dir("c").string(), "ASAN_OPTIONS=detect_leaks=0",
-                                         "strace", "-f", "-qq",
-                                         "-e", "trace=pwrite64", "-o", log.string()};
+        std::vector<std::string> command{"env",
+                                         "-C",
+                                         tree.Dir("c").string(),
+                                         "REELPACK_DRIVE_A=" + image.file.string(),
+                                         "REELPACK_DRIVE_C=" + tree.Dir("c").string(),
+                                         "ASAN_OPTIONS=detect_leaks=0",
+                                         "strace",
+                                         "-f",
+                                         "-qq",
+                                         "-e",
+                                         "trace=pwrite64",
+                                         "-o",
+                                         log.string()};
         if (killAt > 0) {
             command.push_back("-e");
             command.push_back("inject=pwrite64:signal=KILL:when=" + std::to_string(killAt));
@@ -78,7 +89,8 @@ protected:
         for (const NamedFile& file : scenario.before) names.insert(file.name);
         for (const NamedFile& file : scenario.after) names.insert(file.name);
         const auto bytesIn = [](const FileSet& files, const std::string& name) -> const Bytes* {
-            const auto found = std::find_if(files.begin(), files.end(), [&](const NamedFile& file) { return file.name == name; });
+            const auto found = std::find_if(files.begin(), files.end(),
+                                            [&](const NamedFile& file) { return file.name == name; });
             return found == files.end() ? nullptr : &found->bytes;
         };
         for (const std::string& name : names) {
@@ -113,7 +125,8 @@ protected:
         const std::map<std::string, Bytes> whole = FilesOn(tree, image, scenario.directory);
         for (const NamedFile& file : scenario.after) {
             const auto found = whole.find(file.name);
-            ASSERT_TRUE(found != whole.end() && found->second == file.bytes) << file.name << " is not whole after a whole run";
+            ASSERT_TRUE(found != whole.end() && found->second == file.bytes)
+                << file.name << " is not whole after a whole run";
         }
 
         // Every write up to 40, then 80 more spread evenly over the rest.
@@ -144,7 +157,8 @@ TEST_F(KilledRuns, ACopyOntoAnImageLeavesEveryNameWithItsOldFileOrTheWholeNewOne
     FileSet before;
     for (const NamedFile& file : OtherVersions(show, 100))
         if (!file.name.ends_with(".SYM")) before.push_back(file);
-    KillAtManyPoints({"a copy onto a floppy", ImageKind::Floppy12, {"C:\\SHOWS\\QUARTER", "A:\\OUT"}, "OUT", before, show});
+    KillAtManyPoints(
+        {"a copy onto a floppy", ImageKind::Floppy12, {"C:\\SHOWS\\QUARTER", "A:\\OUT"}, "OUT", before, show});
 
     // On FAT32, whose free count is written with every change.
     KillAtManyPoints({"a copy onto FAT32", ImageKind::Disk32, {"C:\\SHOWS\\QUARTER", "A:\\"}, "", before, show});
@@ -156,7 +170,8 @@ TEST_F(KilledRuns, AWriteBackAndANewShowOnAnImageAreEachOldOrWhole)
     tree.Dir("c/OUT");
     // The write-back's result, from a run on a host directory.
     WriteFiles(show, tree.Path("c/HOST"));
-    const BinaryResult reference = RunWithDrives({"C:\\HOST\\QUARTER", "C:\\OUT", "/U"}, {{'C', tree.Path("c")}}, tree.Path("c"));
+    const BinaryResult reference = RunWithDrives({"C:\\HOST\\QUARTER", "C:\\OUT", "/U"}, {{'C', tree.Path("c")}},
+                                                 tree.Path("c"));
     ASSERT_EQ(reference.exitCode, 0);
     FileSet refreshed = show;
     refreshed.back().bytes = ReadFileBytes(tree.Path("c/HOST/QUARTER.SHW"));
@@ -164,8 +179,12 @@ TEST_F(KilledRuns, AWriteBackAndANewShowOnAnImageAreEachOldOrWhole)
     fs::remove_all(tree.Path("c/OUT"));
     fs::remove_all(tree.Path("c/HOST"));
     tree.Dir("c/OUT");
-    KillAtManyPoints({"the /U write-back of a show on the image", ImageKind::Floppy12, {"A:\\QUARTER", "C:\\OUT", "/U"}, "",
-                      show, refreshed});
+    KillAtManyPoints({"the /U write-back of a show on the image",
+                      ImageKind::Floppy12,
+                      {"A:\\QUARTER", "C:\\OUT", "/U"},
+                      "",
+                      show,
+                      refreshed});
 
     // NEWSHOW.SHW made again over an older one.
     const FileSet charts = Charts({"ALPHA.CHT", "BETA.CHT"});

@@ -24,8 +24,9 @@ protected:
 
     // The same command twice: with A: on the image and with A: on a host directory holding the same
     // files; both print the same lines.
-    std::string RunOnBoth(const std::vector<std::string>& arguments, const fs::path& image, const fs::path& directory,
-                          const std::function<void()>& between = [] {})
+    std::string RunOnBoth(
+        const std::vector<std::string>& arguments, const fs::path& image, const fs::path& directory,
+        const std::function<void()>& between = [] {})
     {
         const BinaryResult onImage = RunWithDrives(arguments, {{'A', image}}, tree.Dir("c"));
         between();
@@ -154,16 +155,10 @@ TEST_F(ModesOnImages, CreateModeWritesItsShowOnAnImageAndListsChartsInTheDiskOrd
     const TestImage other = fatimages::MakeImage(tree, ImageKind::Floppy12, "other.img");
     PutFiles(tree, other, Charts({"GAMMA.CHT", "ALPHA.CHT", "BETA.CHT"}));
     const BinaryResult result = RunWithDrives({"CREATE", "B:\\", "/S"}, {{'B', other.file}}, tree.Dir("c"));
-    EXPECT_EQ(result.out, Expected({"",
-                                    "Adding the following charts to B:\\NEWSHOW.SHW:",
-                                    "",
-                                    "  CHARTNAME      COMMENT",
-                                    "--------------------------",
-                                    "  GAMMA   .CHT   Title of GAMMA.CHT",
-                                    "  ALPHA   .CHT   Title of ALPHA.CHT",
-                                    "  BETA    .CHT   Title of BETA.CHT",
-                                    "",
-                                    "B:\\NEWSHOW.SHW created."}));
+    EXPECT_EQ(result.out, Expected({"", "Adding the following charts to B:\\NEWSHOW.SHW:", "",
+                                    "  CHARTNAME      COMMENT", "--------------------------",
+                                    "  GAMMA   .CHT   Title of GAMMA.CHT", "  ALPHA   .CHT   Title of ALPHA.CHT",
+                                    "  BETA    .CHT   Title of BETA.CHT", "", "B:\\NEWSHOW.SHW created."}));
     ExpectClean(tree, other);
 }
 

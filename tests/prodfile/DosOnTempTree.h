@@ -27,8 +27,7 @@ protected:
     }
 
     // Writes `bytes` as `name` in the current directory and opens it through `fileBlock`.
-    void WriteAndOpen(std::string_view name, const Bytes& bytes, FileBlock& fileBlock,
-                      std::uint8_t mode = DosOpenRead)
+    void WriteAndOpen(std::string_view name, const Bytes& bytes, FileBlock& fileBlock, std::uint8_t mode = DosOpenRead)
     {
         tree.Write(name, bytes);
         ASSERT_TRUE(OpenPackageFile(dos, PathString(name), fileBlock, mode)) << "status " << fileBlock.status;
@@ -36,7 +35,10 @@ protected:
 
     // A closed handle is no longer known to DOS, so closing it again is refused with 6. A file that
     // was still open is closed by the probe.
-    bool IsClosed(const FileBlock& fileBlock) { return DosClose(dos, fileBlock.transfer.handle) == DosErrorInvalidHandle; }
+    bool IsClosed(const FileBlock& fileBlock)
+    {
+        return DosClose(dos, fileBlock.transfer.handle) == DosErrorInvalidHandle;
+    }
 
     TempTree tree;
     DosServices dos;

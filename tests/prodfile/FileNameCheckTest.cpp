@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "prodfile/FileNameCheck.h"
 #include "DosOnTempTree.h"
+#include "prodfile/FileNameCheck.h"
 
 namespace reelpack::testing {
 namespace {
@@ -54,9 +54,8 @@ TEST(LooksLikeDirectory, Forms)
         bool directory;
     };
     const std::vector<Case> cases = {
-        {"", true},      {"A:", true},     {"b:", true},       {"A:\\", true}, {"SHOWS\\", true},
-        {"SHOWS/", true}, {"AB", false},   {"A:X", false},     {"A", false},   {"SALES.CHT", false},
-        {":A", false},
+        {"", true},    {"A:", true},   {"b:", true}, {"A:\\", true},       {"SHOWS\\", true}, {"SHOWS/", true},
+        {"AB", false}, {"A:X", false}, {"A", false}, {"SALES.CHT", false}, {":A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("path \"" + c.path + "\"");

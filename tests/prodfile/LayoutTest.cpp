@@ -80,8 +80,7 @@ TEST(FixtureWriter, ShowLayout)
 {
     ShowSpec layout;
     layout.description = "Quarter one";
-    layout.slides = {{PaddedName("SALES.CHT"), 4, 2, "Sales by region", 0x0123},
-                   {PaddedName("LOGO.PCX"), 0, 0, "", 0}};
+    layout.slides = {{PaddedName("SALES.CHT"), 4, 2, "Sales by region", 0x0123}, {PaddedName("LOGO.PCX"), 0, 0, "", 0}};
     layout.slots = std::vector<int>{3, 90};
     layout.trailing = Bytes(10, 0x5A);
     const Bytes bytes = ShowBytes(layout);
@@ -133,13 +132,10 @@ TEST(FixtureWriter, ShowOverridesAndCut)
 
 TEST(FixtureWriter, RecordStream)
 {
-    const Bytes bytes = RecordStreamBytes("Falc", {TitleRecord("Q1"), ChartTypeRecord(4, 9),
-                                                   RecordSpec{500, Bytes(3, 0xAB), 1000}});
-    const Bytes expected = {'F', 'a', 'l', 'c',
-                            2, 0, 3, 0, 2, 'Q', '1',
-                            30, 0, 4, 0, 4, 0, 9, 0,
-                            0xF4, 0x01, 0xE8, 0x03, 0xAB, 0xAB, 0xAB,
-                            1, 0, 0, 0};
+    const Bytes bytes = RecordStreamBytes(
+        "Falc", {TitleRecord("Q1"), ChartTypeRecord(4, 9), RecordSpec{500, Bytes(3, 0xAB), 1000}});
+    const Bytes expected = {'F', 'a', 'l', 'c', 2,    0,    3,    0,    2,    'Q',  '1',  30, 0, 4, 0,
+                            4,   0,   9,   0,   0xF4, 0x01, 0xE8, 0x03, 0xAB, 0xAB, 0xAB, 1,  0, 0, 0};
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(RecordStreamBytes("tplt", {}, false), BytesOf("tplt"));
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "prodfile/PackageFile.h"
 #include "DosOnTempTree.h"
+#include "prodfile/PackageFile.h"
 
 namespace reelpack::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "prodfile/ChartSummary.h"
 #include "DosOnTempTree.h"
+#include "prodfile/ChartSummary.h"
 
 namespace reelpack::testing {
 namespace {
@@ -71,8 +71,8 @@ protected:
         const Bytes actual(summary.bytes.begin(), summary.bytes.end());
         for (std::size_t offset = 0; offset < summarySize; ++offset) {
             if (actual[offset] != expected[offset]) {
-                ADD_FAILURE() << "first difference at summary offset " << offset << ": "
-                              << int{actual[offset]} << " instead of " << int{expected[offset]};
+                ADD_FAILURE() << "first difference at summary offset " << offset << ": " << int{actual[offset]}
+                              << " instead of " << int{expected[offset]};
                 break;
             }
         }
@@ -206,8 +206,8 @@ TEST_F(RecordReaderTest, BrokenStreamsLeaveNothing)
         {"nothing after the tag", BytesOf("Falc"), DosErrorShortTransfer, nullptr},
         // The largest length sends the next record far past the end of the file: one pass, then 14.
         {"length past the end of the file",
-         RecordStreamBytes("Falc", {TitleRecord("Seen"), RecordSpec{500, Bytes(800, 1), 65535}}),
-         DosErrorShortTransfer, nullptr},
+         RecordStreamBytes("Falc", {TitleRecord("Seen"), RecordSpec{500, Bytes(800, 1), 65535}}), DosErrorShortTransfer,
+         nullptr},
     };
     for (const ReaderCase& c : cases) Check(c);
 }

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "DosOnTempTree.h"
 #include "prodfile/ShowImage.h"
 #include "support/ScratchFileSystem.h"
-#include "DosOnTempTree.h"
 
 namespace reelpack::testing {
 namespace {
@@ -160,7 +160,8 @@ TEST_F(ShowFileTest, AppendToLoadedShows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ShowSpec layout;
-        for (std::size_t i = 0; i < c.usedSlots.size(); ++i) layout.slides.push_back(SlideNamed("USED" + std::to_string(i)));
+        for (std::size_t i = 0; i < c.usedSlots.size(); ++i)
+            layout.slides.push_back(SlideNamed("USED" + std::to_string(i)));
         layout.slots = c.usedSlots;
         layout.slideCount = c.slideCount;
         layout.slides.push_back(SlideNamed(""));  // a free slot whose data block must survive the append
@@ -183,8 +184,8 @@ TEST_F(ShowFileTest, AppendToLoadedShows)
         for (std::size_t offset = 0; offset < before.size(); ++offset) {
             if (offset >= slot && offset < slot + 88) continue;
             if (offset == 4 || offset == 5) continue;
-            if (c.orderWritten && (offset == 54 + 2 * std::size_t(c.expectedCount) ||
-                                   offset == 55 + 2 * std::size_t(c.expectedCount)))
+            if (c.orderWritten &&
+                (offset == 54 + 2 * std::size_t(c.expectedCount) || offset == 55 + 2 * std::size_t(c.expectedCount)))
                 continue;
             ASSERT_EQ(image.bytes[offset], before[offset]) << "changed at offset " << offset;
         }

@@ -44,8 +44,14 @@ std::vector<ClosedStreamCase> Cases()
         {"CopyWithOutputClosed", {"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, {1}},
         {"CopyWithEveryStreamClosed", {"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, {0, 1, 2}},
         {"CopyOnOneDriveWithEveryStreamClosed", {"C:\\SHOWS\\Q1", "C:\\OUT", "/S"}, {0, 1, 2}, Drives::OneDrive},
-        {"UpdateOnOneDriveWithEveryStreamClosed", {"C:\\SHOWS\\Q1", "C:\\OUT", "/S", "/U"}, {0, 1, 2}, Drives::OneDrive},
-        {"UpdateOnOneDriveWithOutputAndErrorClosed", {"C:\\SHOWS\\Q1", "C:\\OUT", "/S", "/U"}, {1, 2}, Drives::OneDrive},
+        {"UpdateOnOneDriveWithEveryStreamClosed",
+         {"C:\\SHOWS\\Q1", "C:\\OUT", "/S", "/U"},
+         {0, 1, 2},
+         Drives::OneDrive},
+        {"UpdateOnOneDriveWithOutputAndErrorClosed",
+         {"C:\\SHOWS\\Q1", "C:\\OUT", "/S", "/U"},
+         {1, 2},
+         Drives::OneDrive},
     };
 }
 

@@ -25,10 +25,10 @@ enum class Lands { Outside, Inside };
 struct LinkCase {
     std::string name;
     Mode mode;
-    std::string destination;     // the DOS path given to the run
-    std::string linkName;        // below drive A's folder "a"
-    std::string linkTarget;      // "<outside>" and "<a>" stand for those absolute paths
-    std::string reachedFolder;   // what the destination is on the host, below the tree's root
+    std::string destination;    // the DOS path given to the run
+    std::string linkName;       // below drive A's folder "a"
+    std::string linkTarget;     // "<outside>" and "<a>" stand for those absolute paths
+    std::string reachedFolder;  // what the destination is on the host, below the tree's root
     Lands lands;
 };
 
@@ -90,8 +90,8 @@ TEST_P(LinkInTheDestination, IsFollowedOnlyWhenItEndsBeneathTheRoot)
     const TreeSnapshot outsideBefore = SnapshotTree(outside);
     const TreeSnapshot sourceBefore = SnapshotTree(source);
 
-    const std::vector<std::string> arguments =
-        copying ? std::vector<std::string>{"C:\\SHOWS\\Q1", c.destination, "/S"} : std::vector<std::string>{"CREATE", c.destination, "/S"};
+    const std::vector<std::string> arguments = copying ? std::vector<std::string>{"C:\\SHOWS\\Q1", c.destination, "/S"}
+                                                       : std::vector<std::string>{"CREATE", c.destination, "/S"};
     const BinaryResult result = RunReelPack(InvocationOn(driveC, driveA, arguments));
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
@@ -109,7 +109,8 @@ TEST_P(LinkInTheDestination, IsFollowedOnlyWhenItEndsBeneathTheRoot)
             }
             EXPECT_EQ(result.out, Printed(Join(Join(lines, {"", ""}), CopyClosingLines(false))));
         } else {
-            EXPECT_EQ(result.out, Printed({"Can't access file.", "", "Unable to create: " + c.destination + "\\NEWSHOW.SHW"}));
+            EXPECT_EQ(result.out,
+                      Printed({"Can't access file.", "", "Unable to create: " + c.destination + "\\NEWSHOW.SHW"}));
         }
         return;
     }
@@ -140,8 +141,8 @@ struct SwapCase {
     std::string service;
     std::string pathPrefix;
     int occurrence;
-    std::vector<std::string> expected;       // the lines after the banner
-    std::vector<std::string> wholeInMoved;   // files the moved directory holds, whole
+    std::vector<std::string> expected;      // the lines after the banner
+    std::vector<std::string> wholeInMoved;  // files the moved directory holds, whole
 };
 
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
@@ -151,30 +152,50 @@ std::vector<SwapCase> SwapCases()
     const std::string refused = "Can't access file.";
     const auto copying = [](const char* name) { return CopyingLine(name); };
     return {
-        {"CopyBeforeTheFirstTarget", Mode::Copy, "DosCreate", "A:\\OUT", 1,
+        {"CopyBeforeTheFirstTarget",
+         Mode::Copy,
+         "DosCreate",
+         "A:\\OUT",
+         1,
          Join({"", copying("ONE.PIC"), refused, copying("SYM.SYM"), refused, copying("MAP.CHT"), refused,
                copying("BIG.PIC"), refused, copying("Q1.SHW"), refused, "", ""},
               CopyClosingLines(false)),
          {}},
-        {"CopyBeforeTheThirdTarget", Mode::Copy, "DosCreate", "A:\\OUT", 3,
+        {"CopyBeforeTheThirdTarget",
+         Mode::Copy,
+         "DosCreate",
+         "A:\\OUT",
+         3,
          Join({"", copying("ONE.PIC"), copying("SYM.SYM"), copying("MAP.CHT"), refused, copying("BIG.PIC"), refused,
                copying("Q1.SHW"), refused, "", ""},
               CopyClosingLines(false)),
          {"ONE.PIC", "SYM.SYM"}},
         // ONE.PIC, SYM.SYM (two blocks) and MAP.CHT take four writes; the sixth is BIG.PIC's
         // second block.
-        {"CopyInTheMiddleOfAFile", Mode::Copy, "DosWrite", "", 6,
+        {"CopyInTheMiddleOfAFile",
+         Mode::Copy,
+         "DosWrite",
+         "",
+         6,
          Join({"", copying("ONE.PIC"), copying("SYM.SYM"), copying("MAP.CHT"), copying("BIG.PIC"), copying("Q1.SHW"),
                refused, "", ""},
               CopyClosingLines(false)),
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"}},
         // The search for the second chart now reads the outside, which has none of that name; the
         // new show is finished in the directory the run holds.
-        {"CreateWhileTheNewShowIsOpen", Mode::Create, "DosFind", "", 3,
+        {"CreateWhileTheNewShowIsOpen",
+         Mode::Create,
+         "DosFind",
+         "",
+         3,
          {"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
           "--------------------------", "  C1      .CHT   First chart", "", "A:\\OUT\\NEWSHOW.SHW created."},
          {"NEWSHOW.SHW"}},
-        {"CreateBeforeTheNewShowIsCreated", Mode::Create, "DosCreate", "NEWSHOW.SHW", 1,
+        {"CreateBeforeTheNewShowIsCreated",
+         Mode::Create,
+         "DosCreate",
+         "NEWSHOW.SHW",
+         1,
          {"Can't access file.", "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
          {}},
     };
@@ -207,7 +228,7 @@ TEST_P(SwappedDestination, SendsNothingOutside)
                          fs::create_symlink(outside, out);
                      }};
     const std::vector<std::string> arguments = copying ? std::vector<std::string>{"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}
-                                                                     : std::vector<std::string>{"CREATE", "A:\\OUT", "/S"};
+                                                       : std::vector<std::string>{"CREATE", "A:\\OUT", "/S"};
     const InProcessResult result = RunInProcess({{'C', driveC}, {'A', driveA}}, driveC, arguments, point);
     ASSERT_TRUE(result.faultStruck) << "the swap point was never reached";
     EXPECT_EQ(result.exitCode, 0);

@@ -28,8 +28,8 @@ struct TakesNothingCase {
     std::string name;
     Fault fault;
     std::vector<std::string> arguments;
-    std::vector<std::string> standing;   // files the destination holds before the run
-    std::vector<std::string> expected;   // the lines after the banner
+    std::vector<std::string> standing;  // files the destination holds before the run
+    std::vector<std::string> expected;  // the lines after the banner
     std::vector<std::string> copiedWhole;
 };
 
@@ -52,20 +52,40 @@ std::vector<TakesNothingCase> Cases()
     const std::vector<std::string> all = {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"};
     const std::string refused = "Can't access file.";
     return {
-        {"CopyToAWriteProtectedDisk", Fault::WriteProtected, copy, {}, EachRefused("Disk is write protected.", all), {}},
+        {"CopyToAWriteProtectedDisk",
+         Fault::WriteProtected,
+         copy,
+         {},
+         EachRefused("Disk is write protected.", all),
+         {}},
         {"CopyToADiskOutOfInodes", Fault::OutOfInodes, copy, {}, EachRefused(refused, all), {}},
         // ONE.PIC stands there already: it is written in place, the others find no name.
-        {"CopyToADiskOutOfInodesOverAnOldFile", Fault::OutOfInodes, copy, {"ONE.PIC"},
+        {"CopyToADiskOutOfInodesOverAnOldFile",
+         Fault::OutOfInodes,
+         copy,
+         {"ONE.PIC"},
          Join({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), refused, CopyingLine("MAP.CHT"), refused,
                CopyingLine("BIG.PIC"), refused, CopyingLine("Q1.SHW"), refused, "", ""},
               CopyClosingLines(false)),
          {"ONE.PIC"}},
-        {"CreateOnAWriteProtectedDisk", Fault::WriteProtected, create, {"C1.CHT"},
-         {"Disk is write protected.", "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"}, {}},
-        {"CreateOnADiskOutOfInodes", Fault::OutOfInodes, create, {"C1.CHT"},
-         {refused, "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"}, {}},
-        {"CreateOnADiskOutOfInodesOverAnOldShow", Fault::OutOfInodes, create, {"C1.CHT", "NEWSHOW.SHW"},
-         {"", "A:\\OUT\\NEWSHOW.SHW created."}, {}},
+        {"CreateOnAWriteProtectedDisk",
+         Fault::WriteProtected,
+         create,
+         {"C1.CHT"},
+         {"Disk is write protected.", "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
+         {}},
+        {"CreateOnADiskOutOfInodes",
+         Fault::OutOfInodes,
+         create,
+         {"C1.CHT"},
+         {refused, "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
+         {}},
+        {"CreateOnADiskOutOfInodesOverAnOldShow",
+         Fault::OutOfInodes,
+         create,
+         {"C1.CHT", "NEWSHOW.SHW"},
+         {"", "A:\\OUT\\NEWSHOW.SHW created."},
+         {}},
     };
 }
 

@@ -35,8 +35,8 @@ TEST_F(FailedCommit, IsReportedAndMakesTheCopyIncomplete)
     EXPECT_EQ(RunProgram(*run, {"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}), 0);
     ASSERT_TRUE(struck);
     EXPECT_EQ(run->out.Collected(),
-              Printed(Join({"", CopyingLine("ONE.PIC"), "Can't access file.", CopyingLine("SYM.SYM"), CopyingLine("MAP.CHT"),
-                            CopyingLine("BIG.PIC"), CopyingLine("Q1.SHW"), "", ""},
+              Printed(Join({"", CopyingLine("ONE.PIC"), "Can't access file.", CopyingLine("SYM.SYM"),
+                            CopyingLine("MAP.CHT"), CopyingLine("BIG.PIC"), CopyingLine("Q1.SHW"), "", ""},
                            CopyClosingLines(false))));
     EXPECT_TRUE(fs::is_directory(out / "ONE.PIC"));
     EXPECT_EQ(TemporaryFilesUnder(out), std::vector<std::string>{});

@@ -34,16 +34,16 @@ enum class Fault { None, TurnReadOnly, DestinationVanishes, SourceVanishes };
 struct FaultCase {
     std::string name;
     Mode mode;
-    Disk disk;                     // the destination (copy) or the directory worked on (create)
-    std::size_t bigSize;           // BIG.PIC, the third slide of Q1.SHW
+    Disk disk;            // the destination (copy) or the directory worked on (create)
+    std::size_t bigSize;  // BIG.PIC, the third slide of Q1.SHW
     std::vector<std::string> arguments;
     Fault fault = Fault::None;
-    std::string service;           // the DOS service before which the fault strikes
+    std::string service;  // the DOS service before which the fault strikes
     std::string pathPrefix;
     int occurrence = 1;
-    std::vector<std::string> expected;            // the lines after the banner
-    std::vector<std::string> copiedWhole;         // destination files equal to their sources
-    std::vector<std::string> absent;              // files the destination must not hold
+    std::vector<std::string> expected;     // the lines after the banner
+    std::vector<std::string> copiedWhole;  // destination files equal to their sources
+    std::vector<std::string> absent;       // files the destination must not hold
     bool showMayChange = false;
 };
 
@@ -53,8 +53,12 @@ const std::string NotReady = "Drive not ready.";
 
 std::vector<std::string> CopyClosing(bool complete)
 {
-    return {"", "", complete ? "This slide show was copied:" : "Not all files were copied from this slide show :", "",
-            "      Q1.SHW", ""};
+    return {"",
+            "",
+            complete ? "This slide show was copied:" : "Not all files were copied from this slide show :",
+            "",
+            "      Q1.SHW",
+            ""};
 }
 
 std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
@@ -69,37 +73,83 @@ std::vector<FaultCase> Cases()
 {
     const std::vector<std::string> copyS = {"C:\\SHOWS\\Q1", "A:\\OUT", "/S"};
     const std::vector<std::string> copySU = {"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"};
-    const std::vector<std::string> allSlides = {Copying("ONE.PIC"), Copying("SYM.SYM"), Copying("MAP.CHT"), Copying("BIG.PIC")};
+    const std::vector<std::string> allSlides = {Copying("ONE.PIC"), Copying("SYM.SYM"), Copying("MAP.CHT"),
+                                                Copying("BIG.PIC")};
     return {
-        {"CopyToAFullDiskFailsTheFirstFileAndStops", Mode::Copy, Disk::ScratchFilled, 100, copySU, Fault::None, "", "", 1,
+        {"CopyToAFullDiskFailsTheFirstFileAndStops",
+         Mode::Copy,
+         Disk::ScratchFilled,
+         100,
+         copySU,
+         Fault::None,
+         "",
+         "",
+         1,
          Join({"", Copying("ONE.PIC"), NotCompletely}, CopyClosing(false)),
          {},
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"}},
-        {"CopyFillsTheDiskInTheMiddleOfAFile", Mode::Copy, Disk::Scratch, 40000, copySU, Fault::None, "", "", 1,
+        {"CopyFillsTheDiskInTheMiddleOfAFile",
+         Mode::Copy,
+         Disk::Scratch,
+         40000,
+         copySU,
+         Fault::None,
+         "",
+         "",
+         1,
          Join({"", Copying("ONE.PIC"), Copying("SYM.SYM"), Copying("MAP.CHT"), Copying("BIG.PIC"), NotCompletely},
               CopyClosing(false)),
          {"ONE.PIC", "SYM.SYM", "MAP.CHT"},
          {"BIG.PIC", "Q1.SHW"}},
-        {"CopyFillsTheDiskAtTheShowFileAfterTheWriteBack", Mode::Copy, Disk::Scratch, 100, copySU, Fault::None, "", "", 1,
+        {"CopyFillsTheDiskAtTheShowFileAfterTheWriteBack",
+         Mode::Copy,
+         Disk::Scratch,
+         100,
+         copySU,
+         Fault::None,
+         "",
+         "",
+         1,
          Join(Join({""}, allSlides), Join({Copying("Q1.SHW"), NotCompletely}, CopyClosing(false))),
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"},
          {"Q1.SHW"},
          true},
-        {"CopyToADiskWriteProtectedBeforeTheFirstFileRefusesEachFile", Mode::Copy, Disk::Scratch, 100, copyS,
-         Fault::TurnReadOnly, "DosCreate", "A:", 1,
+        {"CopyToADiskWriteProtectedBeforeTheFirstFileRefusesEachFile",
+         Mode::Copy,
+         Disk::Scratch,
+         100,
+         copyS,
+         Fault::TurnReadOnly,
+         "DosCreate",
+         "A:",
+         1,
          Join({"", Copying("ONE.PIC"), Protected, Copying("SYM.SYM"), Protected, Copying("MAP.CHT"), Protected,
                Copying("BIG.PIC"), Protected, Copying("Q1.SHW"), Protected},
               CopyClosing(false)),
          {},
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"}},
-        {"CopyToADiskWriteProtectedAtTheShowFileKeepsTheSlides", Mode::Copy, Disk::Scratch, 100, copySU,
-         Fault::TurnReadOnly, "DosCreate", "A:\\OUT\\Q1.SHW", 1,
+        {"CopyToADiskWriteProtectedAtTheShowFileKeepsTheSlides",
+         Mode::Copy,
+         Disk::Scratch,
+         100,
+         copySU,
+         Fault::TurnReadOnly,
+         "DosCreate",
+         "A:\\OUT\\Q1.SHW",
+         1,
          Join(Join({""}, allSlides), Join({Copying("Q1.SHW"), Protected}, CopyClosing(false))),
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"},
          {"Q1.SHW"},
          true},
-        {"CopyToADriveThatVanishesBeforeTheFirstFileRefusesEachFile", Mode::Copy, Disk::Plain, 100, copySU,
-         Fault::DestinationVanishes, "DosCreate", "A:", 1,
+        {"CopyToADriveThatVanishesBeforeTheFirstFileRefusesEachFile",
+         Mode::Copy,
+         Disk::Plain,
+         100,
+         copySU,
+         Fault::DestinationVanishes,
+         "DosCreate",
+         "A:",
+         1,
          Join({"", Copying("ONE.PIC"), NotReady, Copying("SYM.SYM"), NotReady, Copying("MAP.CHT"), NotReady,
                Copying("BIG.PIC"), NotReady, Copying("Q1.SHW"), NotReady},
               CopyClosing(false)),
@@ -108,53 +158,102 @@ std::vector<FaultCase> Cases()
          true},
         // ONE.PIC, SYM.SYM (two blocks) and MAP.CHT take four writes; the sixth is BIG.PIC's second
         // block. The open handle finishes the file where the drive went; every later file is refused.
-        {"CopyToADriveThatVanishesInTheMiddleOfAFile", Mode::Copy, Disk::Plain, 40000, copyS,
-         Fault::DestinationVanishes, "DosWrite", "", 6,
+        {"CopyToADriveThatVanishesInTheMiddleOfAFile",
+         Mode::Copy,
+         Disk::Plain,
+         40000,
+         copyS,
+         Fault::DestinationVanishes,
+         "DosWrite",
+         "",
+         6,
          Join(Join({""}, allSlides), Join({Copying("Q1.SHW"), NotReady}, CopyClosing(false))),
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"},
          {"Q1.SHW"}},
         // The show is held open from loading, so the write-back reaches it through its handle; the
         // show file itself can then no longer be found.
-        {"CopyFromADriveThatVanishesBeforeTheWriteBack", Mode::Copy, Disk::Plain, 100, copySU,
-         Fault::SourceVanishes, "DosWrite", "", 6,
-         Join(Join({""}, allSlides), Join({Copying("Q1.SHW"), NotReady, "", "The following file was not found:", "",
-                                           "     Q1.SHW", "", "", "This slide show was copied:", "", "      Q1.SHW", ""},
-                                          {})),
+        {"CopyFromADriveThatVanishesBeforeTheWriteBack",
+         Mode::Copy,
+         Disk::Plain,
+         100,
+         copySU,
+         Fault::SourceVanishes,
+         "DosWrite",
+         "",
+         6,
+         Join(Join({""}, allSlides),
+              Join({Copying("Q1.SHW"), NotReady, "", "The following file was not found:", "", "     Q1.SHW", "", "",
+                    "This slide show was copied:", "", "      Q1.SHW", ""},
+                   {})),
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"},
          {"Q1.SHW"},
          true},
         // The drive goes while the second slide is looked at: every later look-up and the return
         // to the starting directory say so, and the enumeration of shows ends there.
-        {"VerifyInADirectoryWhoseDriveVanishesMidRun", Mode::Verify, Disk::Plain, 100, {"VERIFY", "C:\\SHOWS", "/S"},
-         Fault::SourceVanishes, "DosFind", "MAP.CHT", 1,
+        {"VerifyInADirectoryWhoseDriveVanishesMidRun",
+         Mode::Verify,
+         Disk::Plain,
+         100,
+         {"VERIFY", "C:\\SHOWS", "/S"},
+         Fault::SourceVanishes,
+         "DosFind",
+         "MAP.CHT",
+         1,
          {"", "In Q1.SHW:", "", "Verifying ONE.PIC        Okay.", NotReady, "Verifying MAP.CHT        " + NotReady,
           "Verifying BIG.PIC        " + NotReady, "", NotReady, "", "The following 2 files were not found:", "",
           "     MAP.CHT", "     BIG.PIC", ""},
          {},
          {}},
-        {"CreateOnAFullDiskRemovesThePartialShow", Mode::Create, Disk::ScratchFilled, 0, {"CREATE", "A:\\OUT", "/S"},
-         Fault::None, "", "", 1,
+        {"CreateOnAFullDiskRemovesThePartialShow",
+         Mode::Create,
+         Disk::ScratchFilled,
+         0,
+         {"CREATE", "A:\\OUT", "/S"},
+         Fault::None,
+         "",
+         "",
+         1,
          {NotCompletely, "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
          {},
          {"NEWSHOW.SHW"}},
-        {"CreateOnADiskWriteProtectedAtTheCreation", Mode::Create, Disk::Scratch, 0, {"CREATE", "A:\\OUT", "/S"},
-         Fault::TurnReadOnly, "DosCreate", "NEWSHOW.SHW", 1,
+        {"CreateOnADiskWriteProtectedAtTheCreation",
+         Mode::Create,
+         Disk::Scratch,
+         0,
+         {"CREATE", "A:\\OUT", "/S"},
+         Fault::TurnReadOnly,
+         "DosCreate",
+         "NEWSHOW.SHW",
+         1,
          {Protected, "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
          {},
          {"NEWSHOW.SHW"}},
-        {"CreateOnADriveThatVanishesAtTheCreation", Mode::Create, Disk::Plain, 0, {"CREATE", "A:\\OUT", "/S"},
-         Fault::DestinationVanishes, "DosCreate", "NEWSHOW.SHW", 1,
+        {"CreateOnADriveThatVanishesAtTheCreation",
+         Mode::Create,
+         Disk::Plain,
+         0,
+         {"CREATE", "A:\\OUT", "/S"},
+         Fault::DestinationVanishes,
+         "DosCreate",
+         "NEWSHOW.SHW",
+         1,
          {NotReady, "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
          {},
          {"NEWSHOW.SHW"}},
         // The third search (after the first chart's search and its plain-file check) looks for the
         // second chart; the new show is open by then, and the final save reaches it through its
         // handle, whole.
-        {"CreateOnADriveThatVanishesBeforeTheFinalSave", Mode::Create, Disk::Plain, 0, {"CREATE", "A:\\OUT", "/S"},
-         Fault::DestinationVanishes, "DosFind", "", 3,
+        {"CreateOnADriveThatVanishesBeforeTheFinalSave",
+         Mode::Create,
+         Disk::Plain,
+         0,
+         {"CREATE", "A:\\OUT", "/S"},
+         Fault::DestinationVanishes,
+         "DosFind",
+         "",
+         3,
          {"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
-          "--------------------------", "  C1      .CHT   First chart", "",
-          "A:\\OUT\\NEWSHOW.SHW created."},
+          "--------------------------", "  C1      .CHT   First chart", "", "A:\\OUT\\NEWSHOW.SHW created."},
          {},
          {}},
     };

@@ -113,9 +113,10 @@ TEST_F(HostileTree, CaseTwinChartsGiveOneSlide)
 {
     WriteArchiveFile(out / "C1.CHT", ChartWith("Upper chart", 1));
     WriteArchiveFile(out / "c1.cht", ChartWith("Lower chart", 1));
-    EXPECT_EQ(RunChecked({"CREATE", "A:\\OUT", "/S"}),
-              Lines({"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
-                     "--------------------------", "  C1      .CHT   Upper chart", "", "A:\\OUT\\NEWSHOW.SHW created."}));
+    EXPECT_EQ(
+        RunChecked({"CREATE", "A:\\OUT", "/S"}),
+        Lines({"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
+               "--------------------------", "  C1      .CHT   Upper chart", "", "A:\\OUT\\NEWSHOW.SHW created."}));
     EXPECT_EQ(ReadFileBytes(out / "c1.cht"), ChartWith("Lower chart", 1));
 }
 
@@ -157,13 +158,14 @@ TEST_F(HostileTree, SymbolicLinksAreReadThroughAndNeverWrittenThrough)
     // A link waiting at the target: the copy must not write through it.
     Link(out / "ONE.PIC", "../../outside/VICTIM.PIC");
 
-    EXPECT_EQ(RunChecked({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}),
-              Lines(Join({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Can't access file.",
-                          "Copying LINKED.PIC to A:\\OUT\\LINKED.PIC", "Copying DIRLINK.PIC to A:\\OUT\\DIRLINK.PIC",
-                          "Can't access file.", "Copying DANGLE.PIC to A:\\OUT\\DANGLE.PIC", "File not found.",
-                          "Copying LOOP.PIC to A:\\OUT\\LOOP.PIC", "File not found.", "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                          "", "The following 2 files were not found:", "", "     DANGLE.PIC", "     LOOP.PIC", "", ""},
-                         CopyEnd(false))));
+    EXPECT_EQ(
+        RunChecked({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}),
+        Lines(Join({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Can't access file.",
+                    "Copying LINKED.PIC to A:\\OUT\\LINKED.PIC", "Copying DIRLINK.PIC to A:\\OUT\\DIRLINK.PIC",
+                    "Can't access file.", "Copying DANGLE.PIC to A:\\OUT\\DANGLE.PIC", "File not found.",
+                    "Copying LOOP.PIC to A:\\OUT\\LOOP.PIC", "File not found.", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", "",
+                    "The following 2 files were not found:", "", "     DANGLE.PIC", "     LOOP.PIC", "", ""},
+                   CopyEnd(false))));
     EXPECT_TRUE(fs::is_symlink(out / "ONE.PIC"));
     EXPECT_EQ(ReadFileBytes(out / "LINKED.PIC"), ReadFileBytes(outside / "REAL.PIC"));
     EXPECT_FALSE(fs::is_symlink(out / "LINKED.PIC"));
@@ -186,9 +188,10 @@ TEST_F(HostileTree, ChartLinksInCreateModeAreReadAndTheNewShowIsNotWrittenThroug
     EXPECT_TRUE(fs::is_symlink(out / "NEWSHOW.SHW"));
 
     fs::remove(out / "NEWSHOW.SHW");
-    EXPECT_EQ(RunChecked({"CREATE", "A:\\OUT", "/S"}),
-              Lines({"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
-                     "--------------------------", "  LINKED  .CHT   Outside chart", "", "A:\\OUT\\NEWSHOW.SHW created."}));
+    EXPECT_EQ(
+        RunChecked({"CREATE", "A:\\OUT", "/S"}),
+        Lines({"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
+               "--------------------------", "  LINKED  .CHT   Outside chart", "", "A:\\OUT\\NEWSHOW.SHW created."}));
 }
 
 // A destination file that is a hard link to its source is the source itself: creating it would
@@ -215,7 +218,8 @@ TEST_F(HostileTree, AShowThatIsALinkIsNotOpenedForWriting)
     WriteArchiveFile(outside / "Q1.SHW", ShowWith({Slide("ONE.PIC", 0, "Old")}));
     WriteArchiveFile(source / "ONE.PIC", PatternBytes(100, 6));
     Link(source / "Q1.SHW", "../../outside/Q1.SHW");
-    EXPECT_EQ(RunChecked({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"}), Lines({"Can't access file.", "", "Couldn't open Q1.SHW", ""}));
+    EXPECT_EQ(RunChecked({"C:\\SHOWS\\Q1", "A:\\OUT", "/S", "/U"}),
+              Lines({"Can't access file.", "", "Couldn't open Q1.SHW", ""}));
     EXPECT_TRUE(fs::is_empty(out));
 }
 
@@ -295,19 +299,21 @@ TEST_F(HostileTree, DirectoriesTheUserMayNotSearchOrListAreReported)
     fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(RunChecked({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, Nobody),
               Lines({"Can't access file.", "", "Couldn't open Q1.SHW", ""}));
-    EXPECT_EQ(RunChecked({"VERIFY", "C:\\SHOWS", "/S"}, Nobody), Lines({"", "There were no slideshows in this directory."}));
+    EXPECT_EQ(RunChecked({"VERIFY", "C:\\SHOWS", "/S"}, Nobody),
+              Lines({"", "There were no slideshows in this directory."}));
     // Searchable but not listable: a name can still be opened, but no wildcard search finds it.
     fs::permissions(source, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
     EXPECT_EQ(RunChecked({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, Nobody),
               Lines(Join({"", "Copying ONE.PIC to A:\\OUT\\ONE.PIC", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", "", ""},
                          CopyEnd(true))));
-    EXPECT_EQ(RunChecked({"VERIFY", "C:\\SHOWS", "/S"}, Nobody), Lines({"", "There were no slideshows in this directory."}));
+    EXPECT_EQ(RunChecked({"VERIFY", "C:\\SHOWS", "/S"}, Nobody),
+              Lines({"", "There were no slideshows in this directory."}));
     fs::permissions(source, fs::perms::all);
 
     // A destination that cannot be listed: whether a file of the new show's name is there cannot
     // be told, so nothing is created.
-    fs::permissions(out, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write | fs::perms::group_exec |
-                             fs::perms::others_write | fs::perms::others_exec);
+    fs::permissions(out, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                             fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
     EXPECT_EQ(RunChecked({"CREATE", "A:\\OUT", "/S"}, Nobody),
               Lines({"Can't access file.", "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"}));
     fs::permissions(out, fs::perms::all);

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, HardLinkedTarget,
 TEST_F(ReplacedFiles, AReplacedFileKeepsItsPermissionBitsAndOwner)
 {
     WriteSmallArchive(source);
-    WriteArchiveFile(source / "Q1.SHW", ShowWith({Slide("ONE.PIC", 0, "Stale"), Slide("MAP.CHT", 4), Slide("BIG.PIC")}));
+    WriteArchiveFile(source / "Q1.SHW",
+                     ShowWith({Slide("ONE.PIC", 0, "Stale"), Slide("MAP.CHT", 4), Slide("BIG.PIC")}));
     WriteArchiveFile(out / "ONE.PIC", PatternBytes(10, 7));
     WriteArchiveFile(out / "C1.CHT", ChartWith("First chart", 1));
     WriteArchiveFile(out / "NEWSHOW.SHW", PatternBytes(10, 7));
@@ -164,9 +165,10 @@ TEST_F(ReplacedFiles, WhereTheDirectoryRefusesNewNamesAFileIsWrittenInPlace)
     const Bytes linkedBytes = PatternBytes(60, 10);
     WriteArchiveFile(out / "BIG.PIC", linkedBytes);
     fs::create_hard_link(out / "BIG.PIC", keep / "BIG.PIC");
-    for (const fs::path& directory : {tree.Root(), driveC, source, driveA, keep}) fs::permissions(directory, fs::perms::all);
-    fs::permissions(out, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+    for (const fs::path& directory : {tree.Root(), driveC, source, driveA, keep})
+        fs::permissions(directory, fs::perms::all);
+    fs::permissions(out, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
     for (const auto& entry : fs::directory_iterator(out)) ASSERT_EQ(chown(entry.path().c_str(), Nobody, Nobody), 0);
     std::map<std::string, ino_t> inodes;
     for (const std::string& name : replaced) inodes[name] = Stat(out / name).inode;
@@ -177,9 +179,10 @@ TEST_F(ReplacedFiles, WhereTheDirectoryRefusesNewNamesAFileIsWrittenInPlace)
     const BinaryResult result = RunReelPack(invocation);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Printed({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), "Can't access file.",
-                                   CopyingLine("MAP.CHT"), CopyingLine("BIG.PIC"), "Can't access file.", CopyingLine("Q1.SHW"), "", "",
-                                   "Not all files were copied from this slide show :", "", "      Q1.SHW", ""}));
+    EXPECT_EQ(result.out,
+              Printed({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), "Can't access file.", CopyingLine("MAP.CHT"),
+                       CopyingLine("BIG.PIC"), "Can't access file.", CopyingLine("Q1.SHW"), "", "",
+                       "Not all files were copied from this slide show :", "", "      Q1.SHW", ""}));
     for (const std::string& name : replaced) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Stat(out / name).inode, inodes[name]) << "not written in place";

@@ -67,10 +67,7 @@ InProcessResult RunInProcess(const std::map<char, std::filesystem::path>& drives
     return result;
 }
 
-std::string Printed(const std::vector<std::string>& lines)
-{
-    return BannerLines() + Lines(lines);
-}
+std::string Printed(const std::vector<std::string>& lines) { return BannerLines() + Lines(lines); }
 
 void ExpectUnchanged(const TreeSnapshot& before, const TreeSnapshot& after, const std::string& show, bool showMayChange)
 {

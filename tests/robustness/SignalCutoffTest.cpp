@@ -215,15 +215,18 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
             const Bytes now = ReadLargeFile(out / name);
             const auto older = old.find(name);
             const bool whole = now == sources[name];
-            EXPECT_TRUE(whole || (older != old.end() && now == older->second)) << "neither the old file nor the whole new one";
+            EXPECT_TRUE(whole || (older != old.end() && now == older->second))
+                << "neither the old file nor the whole new one";
         }
         ExpectTruthfulVerify(RunReelPack(InvocationOn(driveC, driveA, {"VERIFY", "A:\\OUT", "/S"})), visible);
 
         const BinaryResult again = RunReelPack(InvocationOn(driveC, driveA, {"C:\\SHOWS\\Q1", "A:\\OUT"}));
-        EXPECT_TRUE(again.out.ends_with(Lines({"", "", "This slide show was copied:", "", "      Q1.SHW", ""}))) << again.out;
+        EXPECT_TRUE(again.out.ends_with(Lines({"", "", "This slide show was copied:", "", "      Q1.SHW", ""})))
+            << again.out;
         for (const std::string& name : names) {
             SCOPED_TRACE(name);
-            EXPECT_TRUE(Exists(out / name) && ReadLargeFile(out / name) == sources[name]) << "not whole after a run again";
+            EXPECT_TRUE(Exists(out / name) && ReadLargeFile(out / name) == sources[name])
+                << "not whole after a run again";
         }
         EXPECT_EQ(RunReelPack(InvocationOn(driveC, driveA, {"VERIFY", "A:\\OUT"})).out,
                   Printed({"", "This directory is complete."}));
@@ -248,7 +251,8 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
     for (int i = 1; i <= chartCount; ++i) {
         char name[13];
         std::snprintf(name, sizeof name, "C%02d.CHT", i);
-        WriteArchiveFile(out / name, SlowChart("Chart number " + std::to_string(i), static_cast<std::uint16_t>(1 + i % 3)));
+        WriteArchiveFile(out / name,
+                         SlowChart("Chart number " + std::to_string(i), static_cast<std::uint16_t>(1 + i % 3)));
     }
     const std::vector<std::string> create = {"CREATE", "A:\\OUT", "/S"};
     ASSERT_TRUE(RunReelPack(InvocationOn(driveC, driveA, create)).out.ends_with("NEWSHOW.SHW created.\r\n"));
@@ -270,7 +274,8 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
         invocation.signal = PlannedSignal{Signal(), point.delayMicroseconds, point.afterText, 1};
         const BinaryResult result = RunReelPack(invocation);
         std::set<std::string> visible;
-        if (CheckCutOff(result, out, "A:\\OUT", "Adding the following", "NEWSHOW.SHW created.", visible)) ++cutOffMidRun;
+        if (CheckCutOff(result, out, "A:\\OUT", "Adding the following", "NEWSHOW.SHW created.", visible))
+            ++cutOffMidRun;
 
         ASSERT_TRUE(visible.contains("NEWSHOW.SHW")) << "the old show is lost";
         const Bytes now = ReadLargeFile(out / "NEWSHOW.SHW");
@@ -289,8 +294,8 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
 // of the whole show, take long enough to be cut off.
 TEST_P(SignalCutoff, AnUpdateLeavesTheSourceShowOldOrWholeRefreshed)
 {
-    const Bytes stale = ShowWith({Slide("ONE.PIC", 0, "Stale"), Slide("MAP.CHT", 4, "Stale"), Slide("BIG.PIC", 0, "Stale")},
-                                 4000000);
+    const Bytes stale = ShowWith(
+        {Slide("ONE.PIC", 0, "Stale"), Slide("MAP.CHT", 4, "Stale"), Slide("BIG.PIC", 0, "Stale")}, 4000000);
     const fs::path twin = tree.Dir("c/TWIN");
     WriteSmallArchive(twin);
     WriteArchiveFile(twin / "Q1.SHW", stale);

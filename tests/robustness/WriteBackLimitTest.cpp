@@ -45,8 +45,8 @@ protected:
     TreeSnapshot before;
 };
 
-const std::vector<std::string> slidesCopied = {"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), CopyingLine("MAP.CHT"),
-                                               CopyingLine("BIG.PIC")};
+const std::vector<std::string> slidesCopied = {"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"),
+                                               CopyingLine("MAP.CHT"), CopyingLine("BIG.PIC")};
 
 TEST_F(WriteBackLimit, EndsTheRunBySignalAndKeepsTheShow)
 {

@@ -9,10 +9,7 @@
 namespace reelpack {
 namespace {
 
-std::string Blanks(std::size_t count)
-{
-    return std::string(count, ' ');
-}
+std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
 TEST(ReportErrorTest, OneLinePerCode)
 {

@@ -7,10 +7,7 @@
 namespace reelpack {
 namespace {
 
-std::string NumberedName(std::size_t i)
-{
-    return "F" + std::to_string(i) + ".CHT";
-}
+std::string NumberedName(std::size_t i) { return "F" + std::to_string(i) + ".CHT"; }
 
 TEST(AddNameOnceTest, KeepsOrderAndSkipsExactDuplicates)
 {

@@ -19,22 +19,22 @@ namespace reelpack::testing {
 std::string PaddedName(std::string_view name);
 
 struct SlideSpec {
-    std::string name;          // as stored; use PaddedName() for the package's own form
+    std::string name;  // as stored; use PaddedName() for the package's own form
     std::uint8_t chartType = 0;
     std::uint8_t chartSubtype = 0;
-    std::string description;   // at most 40 characters
+    std::string description;  // at most 40 characters
     std::uint16_t dataBlock = 0;
 };
 
 struct ShowSpec {
-    std::string tag = "SHOW";             // the first four bytes
-    std::string description;              // at most 40 characters
-    std::vector<SlideSpec> slides;        // slide k goes into slot k unless `slots` says otherwise
-    std::optional<std::int16_t> slideCount;       // default: the number of slides
+    std::string tag = "SHOW";                         // the first four bytes
+    std::string description;                          // at most 40 characters
+    std::vector<SlideSpec> slides;                    // slide k goes into slot k unless `slots` says otherwise
+    std::optional<std::int16_t> slideCount;           // default: the number of slides
     std::optional<std::vector<std::uint16_t>> order;  // default: 1, 2, 3, ...; written from word 1
-    std::optional<std::vector<int>> slots;        // slot number (1 to 90) of each slide
-    Bytes trailing;                       // bytes after the 8192-byte fixed part
-    std::optional<std::size_t> cutTo;     // keep only this many bytes of the result
+    std::optional<std::vector<int>> slots;            // slot number (1 to 90) of each slide
+    Bytes trailing;                                   // bytes after the 8192-byte fixed part
+    std::optional<std::size_t> cutTo;                 // keep only this many bytes of the result
 };
 
 // The bytes of a show file: the fixed part (8192 bytes) and `trailing`.
@@ -58,7 +58,7 @@ RecordSpec LinkedFileRecord(std::uint16_t index, std::string_view name, std::str
 Bytes RecordStreamBytes(std::string_view tag, const std::vector<RecordSpec>& records, bool withEnd = true);
 
 struct ChartSpec {
-    std::string tag = "Falc";           // "tplt" for a template
+    std::string tag = "Falc";  // "tplt" for a template
     std::string title;
     std::optional<std::uint16_t> chartType;
     std::uint16_t chartSubtype = 0;

@@ -24,9 +24,6 @@ std::string Lines(const std::vector<std::string>& lines)
 
 namespace reelpack::testing {
 
-std::string BannerLines()
-{
-    return Lines({"", std::string(BannerTitle), std::string(BannerNotice), ""});
-}
+std::string BannerLines() { return Lines({"", std::string(BannerTitle), std::string(BannerNotice), ""}); }
 
 }  // namespace reelpack::testing

@@ -12,10 +12,10 @@
 namespace reelpack::testing {
 
 struct BinaryResult {
-    std::string out;   // standard output, as written
+    std::string out;  // standard output, as written
     std::string err;
-    int exitCode = -1;  // -1 when it did not exit normally (killed, timed out)
-    int endingSignal = 0;  // the signal that ended it, 0 when it exited
+    int exitCode = -1;        // -1 when it did not exit normally (killed, timed out)
+    int endingSignal = 0;     // the signal that ended it, 0 when it exited
     bool signalSent = false;  // the planned signal (BinaryInvocation::signal) was sent
     bool timedOut = false;
 };

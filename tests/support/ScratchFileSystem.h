@@ -32,9 +32,9 @@ private:
 
 // Skips the current test unless a tmpfs can be mounted; use as
 //   REELPACK_MOUNT_OR_SKIP(scratch, tree.Path("floppy"), 16);
-#define REELPACK_MOUNT_OR_SKIP(variable, mountPoint, kilobytes)                                     \
-    std::string variable##WhyNot;                                                                 \
-    auto variable = ::reelpack::testing::ScratchFileSystem::Mount(mountPoint, kilobytes, &variable##WhyNot); \
+#define REELPACK_MOUNT_OR_SKIP(variable, mountPoint, kilobytes)                                                        \
+    std::string variable##WhyNot;                                                                                      \
+    auto variable = ::reelpack::testing::ScratchFileSystem::Mount(mountPoint, kilobytes, &variable##WhyNot);           \
     if (!variable) GTEST_SKIP() << "needs a real tmpfs: " << variable##WhyNot
 
 }  // namespace reelpack::testing

@@ -90,9 +90,10 @@ TEST(VerifyModeReadings, EachChartIsReadOnceWhateverNamesIt)
     EXPECT_EQ(opened["BAD.CHT"], 1);
     // Names already verified print nothing again, so each show's second MAP.CHT adds no line.
     const std::string wrongKind = "Error code:              9\r\n";
-    EXPECT_EQ(run->out.Collected(), "\r\nIn A.SHW:\r\n\r\nVerifying SYM.SYM        Okay.\r\nVerifying MAP.CHT        Okay.\r\n" +
-                                        wrongKind + "Verifying BAD.CHT        Okay.\r\n\r\n\r\nIn B.SHW:\r\n\r\n" + wrongKind +
-                                        "\r\n\r\nThis directory is complete.\r\n");
+    EXPECT_EQ(run->out.Collected(),
+              "\r\nIn A.SHW:\r\n\r\nVerifying SYM.SYM        Okay.\r\nVerifying MAP.CHT        Okay.\r\n" + wrongKind +
+                  "Verifying BAD.CHT        Okay.\r\n\r\n\r\nIn B.SHW:\r\n\r\n" + wrongKind +
+                  "\r\n\r\nThis directory is complete.\r\n");
 }
 
 }  // namespace

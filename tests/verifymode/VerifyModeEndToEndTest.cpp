@@ -175,10 +175,14 @@ TEST_F(VerifyModeEndToEnd, LinkedFilesOfATypeFourChartComeBeforeTheChart)
          LinkedFilesBeforeTheSlide("Verifying MAP.TPL        Okay.")},
         {"older chart layout", "MAP.CHT", OlderLayoutChartBytes(LinkingChart("PCOK", 4)),
          LinkedFilesBeforeTheSlide("Verifying MAP.CHT        Okay.")},
-        {"chart of another type links nothing", "MAP.CHT", ChartBytes(LinkingChart("Falc", 1)),
+        {"chart of another type links nothing",
+         "MAP.CHT",
+         ChartBytes(LinkingChart("Falc", 1)),
          {"", "In A.SHW:", "", "Verifying MAP.CHT        Okay.", "Verifying L1.SYM         Okay.", "", "",
           "This directory is complete."}},
-        {"file without the chart tag is reported and still present", "MAP.CHT", BytesOf("plain text, no tag"),
+        {"file without the chart tag is reported and still present",
+         "MAP.CHT",
+         BytesOf("plain text, no tag"),
          {"", "In A.SHW:", "", "Error code:              9", "Verifying MAP.CHT        Okay.",
           "Verifying L1.SYM         Okay.", "", "", "This directory is complete."}},
     };
@@ -210,13 +214,7 @@ TEST_F(VerifyModeEndToEnd, ShowsThatCannotBeLoadedAreListedAsMissing)
     WriteChart("a/Y.CHT", 1);
 
     const std::vector<std::string> report{
-        "",
-        "The following 3 files were not found:",
-        "",
-        "     BAD.SHW",
-        "     DIR.SHW",
-        "     SHORT.SHW",
-        "",
+        "", "The following 3 files were not found:", "", "     BAD.SHW", "     DIR.SHW", "     SHORT.SHW", "",
     };
     std::vector<std::string> withSwitch{
         "Error code:              9",
@@ -289,18 +287,15 @@ TEST_F(VerifyModeEndToEnd, RootAndBareDriveAreDifferentDirectories)
     WriteShow("a/SHOWS/INNER.SHW", {});
     workingDirectory = tree.Path("a/SHOWS");
     const std::string root = Expected({"", "In ROOT.SHW:", "", "", "", "There were no slideshows in this directory."});
-    const std::string inner = Expected({"", "In INNER.SHW:", "", "", "", "There were no slideshows in this directory."});
+    const std::string inner = Expected(
+        {"", "In INNER.SHW:", "", "", "", "There were no slideshows in this directory."});
     struct Case {
         std::vector<std::string> arguments;
         const std::string& expected;
     };
     const Case cases[] = {
-        {{"A:\\", "/S"}, root},
-        {{"A:", "/S"}, inner},
-        {{"/S"}, inner},
-        {{"A:\\SHOWS", "/S"}, inner},
-        {{"A:\\SHOWS\\", "/S"}, inner},
-        {{"a:\\shows", "/s"}, inner},
+        {{"A:\\", "/S"}, root},       {{"A:", "/S"}, inner},          {{"/S"}, inner},
+        {{"A:\\SHOWS", "/S"}, inner}, {{"A:\\SHOWS\\", "/S"}, inner}, {{"a:\\shows", "/s"}, inner},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.arguments.front());

@@ -50,7 +50,8 @@ DosStatus ReadGeometry(std::span<const std::uint8_t> boot, std::uint64_t roomByt
     if (reservedSectors == 0 || g.fatCount == 0 || fatSectors == 0 || g.totalSectors == 0) return DosErrorDriveNotReady;
 
     const std::uint64_t sector = g.bytesPerSector;
-    const std::uint64_t rootSectors = (static_cast<std::uint64_t>(g.rootEntryCount) * directoryEntrySize + sector - 1) / sector;
+    const std::uint64_t rootSectors = (static_cast<std::uint64_t>(g.rootEntryCount) * directoryEntrySize + sector - 1) /
+                                      sector;
     const std::uint64_t dataStart = reservedSectors + static_cast<std::uint64_t>(g.fatCount) * fatSectors + rootSectors;
     if (dataStart >= g.totalSectors) return DosErrorDriveNotReady;
     if (static_cast<std::uint64_t>(g.totalSectors) * sector > roomBytes) return DosErrorDriveNotReady;

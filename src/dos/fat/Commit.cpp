@@ -40,7 +40,8 @@ DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster
     return WriteFat();
 }
 
-DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot, std::span<const std::uint8_t> entry)
+DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot,
+                                       std::span<const std::uint8_t> entry)
 {
     // Taking the end mark's slot moves the end mark one slot on; a slot after it that is not
     // marked unused (stray bytes past the end) is marked so first, so that it never shows up.
@@ -57,7 +58,8 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
     DirectoryImage directory;
-    if (const DosStatus status = ReadDirectory(file.directory_, ReadExtent::Whole, directory); status != DosOk) return status;
+    if (const DosStatus status = ReadDirectory(file.directory_, ReadExtent::Whole, directory); status != DosOk)
+        return status;
     std::optional<std::uint32_t> slot;
     if (const DosStatus status = FindName(directory, file.name_, slot); status != DosOk) return status;
 
@@ -78,7 +80,8 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
         setU16At(entry, offsetOfEntryCreationTime, timestamp.time);
         setU16At(entry, offsetOfEntryCreationDate, timestamp.date);
     }
-    setU8At(entry, offsetOfEntryAttributes, static_cast<std::uint8_t>(u8At(entry, offsetOfEntryAttributes) | DosAttributeArchive));
+    setU8At(entry, offsetOfEntryAttributes,
+            static_cast<std::uint8_t>(u8At(entry, offsetOfEntryAttributes) | DosAttributeArchive));
     setU16At(entry, offsetOfEntryTime, timestamp.time);
     setU16At(entry, offsetOfEntryDate, timestamp.date);
     setU16At(entry, offsetOfEntryAccessDate, timestamp.date);
@@ -94,7 +97,8 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
         }
     }
 
-    file.ReleaseClustersFrom((static_cast<std::uint64_t>(file.length_) + geometry_.bytesPerCluster - 1) / geometry_.bytesPerCluster);
+    file.ReleaseClustersFrom((static_cast<std::uint64_t>(file.length_) + geometry_.bytesPerCluster - 1) /
+                             geometry_.bytesPerCluster);
     const std::vector<std::uint32_t> chain = std::move(file.clusters_);
     file.clusters_.clear();
     StoreFirstCluster(entry, chain.empty() ? 0 : chain.front(), geometry_.type);
@@ -118,7 +122,8 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
     committed = EntryOfBytes(entry, {directory.ref, *slot});
     std::copy(entry.begin(), entry.end(), directory.Slot(*slot).begin());
     if (const DosStatus status = WriteSlots(directory, *slot, 1); status != DosOk) return status;
-    if (const DosStatus status = DeleteLongNames(directory, *slot, LongNameChecksum(entry)); status != DosOk) return status;
+    if (const DosStatus status = DeleteLongNames(directory, *slot, LongNameChecksum(entry)); status != DosOk)
+        return status;
     if (const DosStatus status = FreeChain(oldChain); status != DosOk) return status;
     FreeCountChanged();
     return DosOk;

@@ -27,24 +27,28 @@ std::uint8_t UpperAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_c
 
 DosStatus Volume::ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory)
 {
-    const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster : ref.cluster;
+    const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster
+                                                                                   : ref.cluster;
     if (const auto known = wholeDirectories_.find(key); known != wholeDirectories_.end()) {
         directory = known->second;
         return DosOk;
     }
     const DosStatus status = ReadDirectoryFromImage(ref, extent, directory);
     // Only a directory read to its end can stand for a read of either extent later.
-    if (status == DosOk && (extent == ReadExtent::Whole || directory.wholeChainRead)) wholeDirectories_[key] = directory;
+    if (status == DosOk && (extent == ReadExtent::Whole || directory.wholeChainRead))
+        wholeDirectories_[key] = directory;
     return status;
 }
 
 DosStatus Volume::WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory)
 {
-    const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster : ref.cluster;
+    const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster
+                                                                                   : ref.cluster;
     auto known = wholeDirectories_.find(key);
     if (known == wholeDirectories_.end()) {
         DirectoryImage read;
-        if (const DosStatus status = ReadDirectoryFromImage(ref, ReadExtent::Whole, read); status != DosOk) return status;
+        if (const DosStatus status = ReadDirectoryFromImage(ref, ReadExtent::Whole, read); status != DosOk)
+            return status;
         known = wholeDirectories_.emplace(key, std::move(read)).first;
     }
     directory = &known->second;
@@ -90,7 +94,8 @@ DosStatus Volume::ReadDirectoryFromImage(DirectoryRef ref, ReadExtent extent, Di
         if (step == ChainStep::Damaged) return Damaged();
         // A directory holds at most 65,536 entries; what lies beyond is never read, and such a
         // directory is not grown.
-        if ((endMarkHere && extent == ReadExtent::UpToEndMark) || directory.clusters.size() >= mostClusters) return DosOk;
+        if ((endMarkHere && extent == ReadExtent::UpToEndMark) || directory.clusters.size() >= mostClusters)
+            return DosOk;
         cluster = next;
     }
 }
@@ -134,7 +139,8 @@ DosStatus Volume::Enter(const DirectoryEntry& entry, DirectoryRef& directory)
         return DosOk;
     }
     // A subdirectory that is its own parent, or the root, makes the tree a loop.
-    if (entry.firstCluster == 0 || entry.firstCluster == Root().cluster || entry.firstCluster == entry.location.directory.cluster)
+    if (entry.firstCluster == 0 || entry.firstCluster == Root().cluster ||
+        entry.firstCluster == entry.location.directory.cluster)
         return Damaged();
     directory = {entry.firstCluster};
     return DosOk;
@@ -144,7 +150,8 @@ std::uint64_t Volume::SlotOffset(const DirectoryImage& directory, std::uint32_t 
 {
     const std::uint64_t byte = static_cast<std::uint64_t>(slot) * directoryEntrySize;
     if (directory.clusters.empty()) return geometry_.rootDirectoryOffset + byte;
-    return geometry_.ClusterOffset(directory.clusters[byte / geometry_.bytesPerCluster]) + byte % geometry_.bytesPerCluster;
+    return geometry_.ClusterOffset(directory.clusters[byte / geometry_.bytesPerCluster]) +
+           byte % geometry_.bytesPerCluster;
 }
 
 DosStatus Volume::WriteSlots(const DirectoryImage& directory, std::uint32_t first, std::uint32_t count)
@@ -153,9 +160,12 @@ DosStatus Volume::WriteSlots(const DirectoryImage& directory, std::uint32_t firs
     const auto known = wholeDirectories_.find(directory.ref.cluster);
     while (count > 0) {
         // One write per cluster: slots in two clusters may lie apart on the disk.
-        const std::uint32_t run = directory.clusters.empty() ? count : std::min(count, slotsPerCluster - first % slotsPerCluster);
+        const std::uint32_t run = directory.clusters.empty()
+                                      ? count
+                                      : std::min(count, slotsPerCluster - first % slotsPerCluster);
         const std::size_t at = static_cast<std::size_t>(first) * directoryEntrySize;
-        const std::span<const std::uint8_t> bytes(directory.bytes.data() + at, static_cast<std::size_t>(run) * directoryEntrySize);
+        const std::span<const std::uint8_t> bytes(directory.bytes.data() + at,
+                                                  static_cast<std::size_t>(run) * directoryEntrySize);
         if (const DosStatus status = WriteData(SlotOffset(directory, first), bytes); status != DosOk) {
             // What the disk holds after a failed write is not known: the directory is read again.
             if (known != wholeDirectories_.end()) wholeDirectories_.erase(known);
@@ -177,7 +187,8 @@ DosStatus Volume::FindName(const DirectoryImage& directory, const EntryName& nam
         if (IsEndMark(bytes)) break;
         if (!IsListedEntry(bytes)) continue;
         const EntryName stored = NameOfSlot(bytes);
-        if (std::equal(stored.begin(), stored.end(), name.begin(), [](std::uint8_t a, std::uint8_t b) { return UpperAscii(a) == UpperAscii(b); })) {
+        if (std::equal(stored.begin(), stored.end(), name.begin(),
+                       [](std::uint8_t a, std::uint8_t b) { return UpperAscii(a) == UpperAscii(b); })) {
             found = slot;
             return DosOk;
         }
@@ -187,7 +198,8 @@ DosStatus Volume::FindName(const DirectoryImage& directory, const EntryName& nam
 
 DosStatus Volume::CheckStillThere(const DirectoryEntry& entry, DirectoryImage& directory)
 {
-    if (const DosStatus status = ReadDirectory(entry.location.directory, ReadExtent::UpToEndMark, directory); status != DosOk)
+    if (const DosStatus status = ReadDirectory(entry.location.directory, ReadExtent::UpToEndMark, directory);
+        status != DosOk)
         return status;
     const std::uint32_t slot = entry.location.slot;
     if (slot >= directory.SlotCount()) return DosErrorFileNotFound;
@@ -212,7 +224,8 @@ DosStatus Volume::DeleteLongNames(DirectoryImage& directory, std::uint32_t slot,
         --first;
     }
     if (first == slot) return DosOk;
-    for (std::uint32_t index = first; index < slot; ++index) setU8At(directory.Slot(index), offsetOfEntryName, entryDeleted);
+    for (std::uint32_t index = first; index < slot; ++index)
+        setU8At(directory.Slot(index), offsetOfEntryName, entryDeleted);
     return WriteSlots(directory, first, slot - first);
 }
 

@@ -14,19 +14,19 @@
 
 namespace reelpack::fat {
 
-inline constexpr std::size_t offsetOfEntryName = 0;           // 11 bytes, base name and extension padded with blanks
+inline constexpr std::size_t offsetOfEntryName = 0;  // 11 bytes, base name and extension padded with blanks
 inline constexpr std::size_t entryNameSize = 11;
-inline constexpr std::size_t offsetOfEntryAttributes = 11;    // u8
-inline constexpr std::size_t offsetOfEntryCaseFlags = 12;     // u8
-inline constexpr std::size_t offsetOfEntryCreationTenths = 13;// u8
-inline constexpr std::size_t offsetOfEntryCreationTime = 14;  // u16
-inline constexpr std::size_t offsetOfEntryCreationDate = 16;  // u16
-inline constexpr std::size_t offsetOfEntryAccessDate = 18;    // u16
-inline constexpr std::size_t offsetOfEntryClusterHigh = 20;   // u16, FAT32 only
-inline constexpr std::size_t offsetOfEntryTime = 22;          // u16, DOS time of the last write
-inline constexpr std::size_t offsetOfEntryDate = 24;          // u16, DOS date of the last write
-inline constexpr std::size_t offsetOfEntryClusterLow = 26;    // u16
-inline constexpr std::size_t offsetOfEntrySize = 28;          // u32
+inline constexpr std::size_t offsetOfEntryAttributes = 11;      // u8
+inline constexpr std::size_t offsetOfEntryCaseFlags = 12;       // u8
+inline constexpr std::size_t offsetOfEntryCreationTenths = 13;  // u8
+inline constexpr std::size_t offsetOfEntryCreationTime = 14;    // u16
+inline constexpr std::size_t offsetOfEntryCreationDate = 16;    // u16
+inline constexpr std::size_t offsetOfEntryAccessDate = 18;      // u16
+inline constexpr std::size_t offsetOfEntryClusterHigh = 20;     // u16, FAT32 only
+inline constexpr std::size_t offsetOfEntryTime = 22;            // u16, DOS time of the last write
+inline constexpr std::size_t offsetOfEntryDate = 24;            // u16, DOS date of the last write
+inline constexpr std::size_t offsetOfEntryClusterLow = 26;      // u16
+inline constexpr std::size_t offsetOfEntrySize = 28;            // u32
 
 // The first name byte: 00h ends the directory (this slot and all after it are unused), E5h marks a
 // deleted entry, and 05h stands for a name that really begins with E5h.
@@ -37,7 +37,7 @@ inline constexpr std::uint8_t entryLeadE5 = 0x05;
 // A long-name entry has these four attribute bits set; its checksum names the 8.3 entry it belongs to.
 inline constexpr std::uint8_t longNameAttributes = 0x0F;
 inline constexpr std::uint8_t attributeKindMask = 0x3F;
-inline constexpr std::size_t offsetOfLongNameChecksum = 13;   // u8
+inline constexpr std::size_t offsetOfLongNameChecksum = 13;  // u8
 // A long name has at most 255 characters, 13 to an entry.
 inline constexpr std::uint32_t longestLongNameRun = 20;
 
@@ -79,7 +79,9 @@ inline std::uint32_t FirstClusterOfSlot(std::span<const std::uint8_t> slot, FatT
 {
     const std::uint32_t low = u16At(slot, offsetOfEntryClusterLow);
     // On FAT12 and FAT16 the high word belongs to other systems' extended attributes.
-    return type == FatType::Fat32 ? (low | (static_cast<std::uint32_t>(u16At(slot, offsetOfEntryClusterHigh)) << 16)) & 0x0FFFFFFFu : low;
+    return type == FatType::Fat32
+               ? (low | (static_cast<std::uint32_t>(u16At(slot, offsetOfEntryClusterHigh)) << 16)) & 0x0FFFFFFFu
+               : low;
 }
 
 inline void StoreFirstCluster(std::span<std::uint8_t> slot, std::uint32_t cluster, FatType type)

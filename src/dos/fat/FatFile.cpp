@@ -20,13 +20,11 @@ FatFile::FatFile(std::shared_ptr<SharedVolume> volume, const DirectoryEntry& ent
                  FileWrites writes)
     : shared_(std::move(volume)), directory_(entry.location.directory), opened_(entry), reader_(std::move(reader)),
       writes_(writes)
-{
-}
+{}
 
 FatFile::FatFile(std::shared_ptr<SharedVolume> volume, DirectoryRef directory, PendingFile&& file)
     : shared_(std::move(volume)), directory_(directory), pending_(std::move(file))
-{
-}
+{}
 
 DosStatus FatFile::StartWriting()
 {
@@ -61,7 +59,8 @@ DosStatus FatFile::ReadAhead(std::span<std::uint8_t> bytes, std::size_t& done)
         }
         const std::size_t within = static_cast<std::size_t>(at - windowAt_);
         const std::size_t piece = std::min(bytes.size() - done, window_.size() - within);
-        std::copy_n(window_.begin() + static_cast<std::ptrdiff_t>(within), piece, bytes.begin() + static_cast<std::ptrdiff_t>(done));
+        std::copy_n(window_.begin() + static_cast<std::ptrdiff_t>(within), piece,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(done));
         done += piece;
     }
     return DosOk;

@@ -22,7 +22,8 @@ DosStatus FatTable::Load(ImageAccess& image, std::uint64_t volumeOffset, const V
     geometry_ = geometry;
     volumeOffset_ = volumeOffset;
     bytes_.assign(static_cast<std::size_t>(geometry.fatBytes), 0);
-    if (const DosStatus status = image.ReadAt(volumeOffset + geometry.fatOffset, bytes_); status != DosOk) return status;
+    if (const DosStatus status = image.ReadAt(volumeOffset + geometry.fatOffset, bytes_); status != DosOk)
+        return status;
 
     copyDifferences_.assign(geometry.fatCount - 1, {});
     std::vector<std::uint8_t> piece(comparePiece);
@@ -32,7 +33,8 @@ DosStatus FatTable::Load(ImageAccess& image, std::uint64_t volumeOffset, const V
         for (std::size_t start = 0; start < bytes_.size(); start += comparePiece) {
             const std::size_t length = std::min(comparePiece, bytes_.size() - start);
             const std::span<std::uint8_t> window(piece.data(), length);
-            const DosStatus status = image.ReadAt(volumeOffset + geometry.fatOffset + copy * geometry.fatBytes + start, window);
+            const DosStatus status = image.ReadAt(volumeOffset + geometry.fatOffset + copy * geometry.fatBytes + start,
+                                                  window);
             if (status != DosOk) return status;
             for (std::size_t i = 0; i < length; ++i) {
                 if (window[i] == bytes_[start + i]) continue;
@@ -88,7 +90,9 @@ EntryMeaning FatTable::Meaning(std::uint32_t value) const
 {
     if (value == 0) return EntryMeaning::Free;
     if (geometry_.IsDataCluster(value)) return EntryMeaning::Next;
-    const std::uint32_t bad = geometry_.type == FatType::Fat12 ? 0xFF7u : geometry_.type == FatType::Fat16 ? 0xFFF7u : 0x0FFFFFF7u;
+    const std::uint32_t bad = geometry_.type == FatType::Fat12   ? 0xFF7u
+                              : geometry_.type == FatType::Fat16 ? 0xFFF7u
+                                                                 : 0x0FFFFFF7u;
     if (value == bad) return EntryMeaning::Bad;
     if (value > bad && value <= EndOfChainMark()) return EntryMeaning::EndOfChain;
     return EntryMeaning::Invalid;
@@ -108,7 +112,8 @@ void FatTable::SetEntry(std::uint32_t cluster, std::uint32_t value)
 {
     const std::uint32_t old = Entry(cluster);
     if (old == value) return;
-    if (Meaning(old) == EntryMeaning::Next && pointersTo_[old] != 0 && pointersTo_[old] != saturated) --pointersTo_[old];
+    if (Meaning(old) == EntryMeaning::Next && pointersTo_[old] != 0 && pointersTo_[old] != saturated)
+        --pointersTo_[old];
     if (Meaning(value) == EntryMeaning::Next && pointersTo_[value] != saturated) ++pointersTo_[value];
     if (old == 0) --freeClusters_;
     if (value == 0) ++freeClusters_;

@@ -21,10 +21,10 @@ namespace reelpack::fat {
 // What a FAT entry says of the cluster it belongs to.
 enum class EntryMeaning : std::uint8_t {
     Free,
-    Next,        // the chain goes on at the cluster the entry names
+    Next,  // the chain goes on at the cluster the entry names
     EndOfChain,
-    Bad,         // marked unusable
-    Invalid,     // a number outside the volume, or one of the reserved values
+    Bad,      // marked unusable
+    Invalid,  // a number outside the volume, or one of the reserved values
 };
 
 enum class FatCopies : std::uint8_t { First, All };

@@ -54,9 +54,11 @@ DosStatus FileReader::Read(std::uint32_t position, std::span<std::uint8_t> buffe
             if (chain_[index + run] != chain_[index] + run) break;
             ++run;
         }
-        const std::size_t length = std::min<std::size_t>(remaining, static_cast<std::size_t>(run) * clusterBytes - within);
+        const std::size_t length = std::min<std::size_t>(remaining,
+                                                         static_cast<std::size_t>(run) * clusterBytes - within);
         const std::uint64_t offset = volume_->geometry_.ClusterOffset(chain_[index]) + within;
-        if (const DosStatus status = volume_->ReadData(offset, buffer.subspan(done, length)); status != DosOk) return status;
+        if (const DosStatus status = volume_->ReadData(offset, buffer.subspan(done, length)); status != DosOk)
+            return status;
         done += length;
         remaining -= length;
         at += length;

@@ -17,8 +17,7 @@ class MemoryImage final : public ImageAccess {
 public:
     explicit MemoryImage(std::vector<std::uint8_t> bytes, ImageWrites writes = ImageWrites::Allowed)
         : bytes_(std::move(bytes)), writes_(writes)
-    {
-    }
+    {}
 
     [[nodiscard]] DosStatus ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
     [[nodiscard]] DosStatus WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;

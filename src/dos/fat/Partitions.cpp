@@ -26,7 +26,8 @@ bool IsFatPartitionType(std::uint8_t type)
 bool HasFatPartition(std::span<const std::uint8_t> sector)
 {
     for (std::size_t index = 0; index < partitionEntryCount; ++index)
-        if (IsFatPartitionType(u8At(sector, offsetOfPartitionTable + index * partitionEntrySize + offsetOfPartitionType)))
+        if (IsFatPartitionType(
+                u8At(sector, offsetOfPartitionTable + index * partitionEntrySize + offsetOfPartitionType)))
             return true;
     return false;
 }
@@ -54,7 +55,8 @@ DosStatus LocateVolume(ImageAccess& image, int partition, VolumePlace& place)
         if (!IsFatPartitionType(u8At(sector, entry + offsetOfPartitionType))) continue;
         const std::uint64_t start = u32At(sector, entry + offsetOfPartitionStart) * partitionSectorSize;
         const std::uint64_t size = u32At(sector, entry + offsetOfPartitionSectors) * partitionSectorSize;
-        if (start == 0 || size == 0 || start > image.Size() || size > image.Size() - start) return DosErrorDriveNotReady;
+        if (start == 0 || size == 0 || start > image.Size() || size > image.Size() - start)
+            return DosErrorDriveNotReady;
         place = {start, size};
         return DosOk;
     }

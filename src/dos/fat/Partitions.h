@@ -13,9 +13,9 @@ namespace reelpack::fat {
 inline constexpr std::size_t offsetOfPartitionTable = 446;
 inline constexpr std::size_t partitionEntrySize = 16;
 inline constexpr std::size_t partitionEntryCount = 4;
-inline constexpr std::size_t offsetOfPartitionType = 4;     // u8
-inline constexpr std::size_t offsetOfPartitionStart = 8;    // u32, LBA
-inline constexpr std::size_t offsetOfPartitionSectors = 12; // u32
+inline constexpr std::size_t offsetOfPartitionType = 4;      // u8
+inline constexpr std::size_t offsetOfPartitionStart = 8;     // u32, LBA
+inline constexpr std::size_t offsetOfPartitionSectors = 12;  // u32
 inline constexpr std::uint64_t partitionSectorSize = 512;
 
 // Which partition of a partitioned image: the first of a FAT type, or the one numbered 1 to 4 (as

@@ -51,7 +51,8 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
                 std::size_t read = 0;
                 if (const DosStatus status = reader.Read(at, piece, read); status != DosOk) return status;
                 std::size_t written = 0;
-                if (const DosStatus status = begun.Write(at, std::span(piece).first(read), written); status != DosOk) return status;
+                if (const DosStatus status = begun.Write(at, std::span(piece).first(read), written); status != DosOk)
+                    return status;
                 at += static_cast<std::uint32_t>(read);
             }
         }
@@ -122,10 +123,12 @@ DosStatus PendingFile::Transfer(Direction direction, std::uint32_t position, std
         while (index + run < clusters_.size() && clusters_[index + run] == clusters_[index] + run &&
                static_cast<std::uint64_t>(run) * geometry.bytesPerCluster - within < length - moved)
             ++run;
-        const std::size_t piece = std::min<std::size_t>(length - moved, static_cast<std::size_t>(run) * geometry.bytesPerCluster - within);
+        const std::size_t piece = std::min<std::size_t>(
+            length - moved, static_cast<std::size_t>(run) * geometry.bytesPerCluster - within);
         const std::uint64_t offset = geometry.ClusterOffset(clusters_[index]) + within;
-        const DosStatus status = direction == Direction::ToDisk ? volume_->WriteData(offset, writeFrom.subspan(moved, piece))
-                                                  : volume_->ReadData(offset, readInto.subspan(moved, piece));
+        const DosStatus status = direction == Direction::ToDisk
+                                     ? volume_->WriteData(offset, writeFrom.subspan(moved, piece))
+                                     : volume_->ReadData(offset, readInto.subspan(moved, piece));
         if (status != DosOk) return status;
         moved += piece;
         at += piece;
@@ -154,11 +157,14 @@ DosStatus PendingFile::Write(std::uint32_t position, std::span<const std::uint8_
         if (const DosStatus status = WriteZeros(length_, position); status != DosOk) return status;
 
     const std::uint32_t clusterBytes = volume_->geometry_.bytesPerCluster;
-    const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(position) + bytes.size(), largestFile);
+    const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(position) + bytes.size(),
+                                                         largestFile);
     const DosStatus room = EnsureClusters(ClustersFor(wanted, clusterBytes));
-    const std::uint64_t end = std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(clusters_.size()) * clusterBytes);
+    const std::uint64_t end = std::min<std::uint64_t>(wanted,
+                                                      static_cast<std::uint64_t>(clusters_.size()) * clusterBytes);
     const std::size_t length = end > position ? static_cast<std::size_t>(end - position) : 0;
-    if (const DosStatus status = Transfer(Direction::ToDisk, position, {}, bytes, length); status != DosOk) return status;
+    if (const DosStatus status = Transfer(Direction::ToDisk, position, {}, bytes, length); status != DosOk)
+        return status;
     done = length;
     length_ = std::max(length_, static_cast<std::uint32_t>(end));
     if (room != DosOk || length < bytes.size()) return DosErrorShortTransfer;
@@ -171,7 +177,9 @@ DosStatus PendingFile::Read(std::uint32_t position, std::span<std::uint8_t> buff
     if (volume_ == nullptr) return DosErrorInvalidHandle;
     if (position >= length_ || buffer.empty()) return DosOk;
     const std::size_t length = std::min<std::size_t>(buffer.size(), length_ - position);
-    if (const DosStatus status = Transfer(Direction::FromDisk, position, buffer.first(length), {}, length); status != DosOk) return status;
+    if (const DosStatus status = Transfer(Direction::FromDisk, position, buffer.first(length), {}, length);
+        status != DosOk)
+        return status;
     done = length;
     return DosOk;
 }

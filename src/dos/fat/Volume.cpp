@@ -8,8 +8,7 @@ namespace reelpack::fat {
 
 Volume::Volume(ImageAccess& image, VolumePlace place, const VolumeGeometry& geometry)
     : image_(image), place_(place), geometry_(geometry)
-{
-}
+{}
 
 DosStatus Volume::Mount(ImageAccess& image, int partition, std::unique_ptr<Volume>& volume)
 {
@@ -23,8 +22,10 @@ DosStatus Volume::Mount(ImageAccess& image, int partition, std::unique_ptr<Volum
     std::unique_ptr<Volume> mounted(new Volume(image, place, geometry));
     if (mounted->fat_.Load(image, place.offset, geometry) != DosOk) return DosErrorDriveNotReady;
     mounted->reserved_.assign(static_cast<std::size_t>(geometry.LastCluster()) + 1, false);
-    if (image.Writes() == ImageWrites::Refused) mounted->writeRefusal_ = DosErrorWriteProtected;
-    else if (mounted->fat_.FoundDamaged()) mounted->writeRefusal_ = DosErrorReadFault;
+    if (image.Writes() == ImageWrites::Refused)
+        mounted->writeRefusal_ = DosErrorWriteProtected;
+    else if (mounted->fat_.FoundDamaged())
+        mounted->writeRefusal_ = DosErrorReadFault;
 
     if (geometry.type == FatType::Fat32 && geometry.fsInfoSector != 0) {
         std::vector<std::uint8_t> sector(geometry.bytesPerSector);
@@ -167,7 +168,9 @@ DosStatus Volume::WriteFreeCount()
     setU32At(counts, 0, fat_.FreeClusters());
     setU32At(counts, 4, nextFreeHint_);
     static_assert(offsetOfFsInfoNextFree == offsetOfFsInfoFreeCount + 4);
-    return WriteData(static_cast<std::uint64_t>(geometry_.fsInfoSector) * geometry_.bytesPerSector + offsetOfFsInfoFreeCount, counts);
+    return WriteData(static_cast<std::uint64_t>(geometry_.fsInfoSector) * geometry_.bytesPerSector +
+                         offsetOfFsInfoFreeCount,
+                     counts);
 }
 
 FreeSpace Volume::GetFreeSpace() const

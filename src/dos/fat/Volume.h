@@ -71,9 +71,9 @@ struct EntryLocation {
 
 // One 8.3 entry as it stands in its directory.
 struct DirectoryEntry {
-    EntryName name{};               // as stored, a leading 05h already read as E5h
+    EntryName name{};  // as stored, a leading 05h already read as E5h
     std::uint8_t attributes = 0;
-    std::uint16_t time = 0;         // the DOS time and date words of the last write, as stored
+    std::uint16_t time = 0;  // the DOS time and date words of the last write, as stored
     std::uint16_t date = 0;
     std::uint32_t size = 0;
     std::uint32_t firstCluster = 0;
@@ -209,9 +209,10 @@ public:
     // Starts writing a file under `name` (11 bytes, blank-padded 8.3) in `directory`. A file of
     // that name is replaced when the write commits, from a copy of its content under
     // StartFrom::OldContent. 5 when the name is a directory or a read-only file, or no valid 8.3
-    // name (a volume label of that name is no file and stays); 5 when the directory is full and cannot grow; 14 when the volume has no
-    // room for the copy of the old content; 19 on a write-protected image.
-    [[nodiscard]] DosStatus BeginFile(DirectoryRef directory, const EntryName& name, StartFrom start, PendingFile& file);
+    // name (a volume label of that name is no file and stays); 5 when the directory is full and cannot grow; 14 when
+    // the volume has no room for the copy of the old content; 19 on a write-protected image.
+    [[nodiscard]] DosStatus BeginFile(DirectoryRef directory, const EntryName& name, StartFrom start,
+                                      PendingFile& file);
 
     // Deletes a file: its entry and long-name entries marked deleted, then its chain freed.
     // 5 for a directory or a read-only file; 2 when the entry no longer stands where it was listed.
@@ -239,21 +240,23 @@ private:
     struct DirectoryImage {
         DirectoryRef ref;
         std::vector<std::uint8_t> bytes;
-        std::vector<std::uint32_t> clusters;   // empty for the fixed root
-        bool wholeChainRead = false;            // the last cluster read is the chain's last
+        std::vector<std::uint32_t> clusters;  // empty for the fixed root
+        bool wholeChainRead = false;          // the last cluster read is the chain's last
         std::uint32_t SlotCount() const { return static_cast<std::uint32_t>(bytes.size() / directoryEntrySize); }
         std::span<std::uint8_t> Slot(std::uint32_t slot)
         {
-            return std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(slot) * directoryEntrySize, directoryEntrySize);
+            return std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(slot) * directoryEntrySize,
+                                                          directoryEntrySize);
         }
         std::span<const std::uint8_t> Slot(std::uint32_t slot) const
         {
-            return std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(slot) * directoryEntrySize, directoryEntrySize);
+            return std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(slot) * directoryEntrySize,
+                                                                directoryEntrySize);
         }
     };
     enum class ReadExtent : std::uint8_t {
-        UpToEndMark,   // stop after the cluster that holds the end mark (enough to list)
-        Whole,         // every cluster of the chain (to write)
+        UpToEndMark,  // stop after the cluster that holds the end mark (enough to list)
+        Whole,        // every cluster of the chain (to write)
     };
     enum class ChainStep : std::uint8_t { Next, End, Damaged };
 
@@ -287,7 +290,8 @@ private:
     [[nodiscard]] DosStatus WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory);
     std::uint64_t SlotOffset(const DirectoryImage& directory, std::uint32_t slot) const;
     [[nodiscard]] DosStatus WriteSlots(const DirectoryImage& directory, std::uint32_t first, std::uint32_t count);
-    [[nodiscard]] DosStatus FindName(const DirectoryImage& directory, const EntryName& name, std::optional<std::uint32_t>& slot);
+    [[nodiscard]] DosStatus FindName(const DirectoryImage& directory, const EntryName& name,
+                                     std::optional<std::uint32_t>& slot);
     [[nodiscard]] DosStatus CheckStillThere(const DirectoryEntry& entry, DirectoryImage& directory);
     [[nodiscard]] DosStatus DeleteLongNames(DirectoryImage& directory, std::uint32_t slot, std::uint8_t checksum);
     [[nodiscard]] DosStatus FreeChain(const std::vector<std::uint32_t>& chain);
@@ -295,8 +299,10 @@ private:
     DirectoryEntry EntryOfBytes(std::span<const std::uint8_t> slot, EntryLocation location) const;
     std::optional<std::uint32_t> FreeSlot(const DirectoryImage& directory) const;
     bool CanGrow(const DirectoryImage& directory) const;
-    [[nodiscard]] DosStatus GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster, std::span<const std::uint8_t> entry);
-    [[nodiscard]] DosStatus WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot, std::span<const std::uint8_t> entry);
+    [[nodiscard]] DosStatus GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster,
+                                          std::span<const std::uint8_t> entry);
+    [[nodiscard]] DosStatus WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot,
+                                                 std::span<const std::uint8_t> entry);
     [[nodiscard]] DosStatus CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed);
     void ChainInFat(const std::vector<std::uint32_t>& chain);
 

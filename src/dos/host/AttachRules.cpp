@@ -24,11 +24,10 @@ bool DosFormOfCurrentDirectory(std::size_t drive, const std::vector<HostComponen
     start.drive = drive;
     start.names.clear();
     for (const HostComponent& component : components) {
-        const std::optional<std::string> dosName =
-            component.nameBytes ? VisibleDosName(*component.nameBytes) : std::nullopt;
+        const std::optional<std::string> dosName = component.nameBytes ? VisibleDosName(*component.nameBytes)
+                                                                       : std::nullopt;
         if (!dosName) {
-            error = "the current directory " + hostCurrent + " has no DOS form: " + component.shown +
-                    " is no 8.3 name";
+            error = "the current directory " + hostCurrent + " has no DOS form: " + component.shown + " is no 8.3 name";
             return false;
         }
         start.names.push_back(*dosName);

@@ -21,10 +21,11 @@ HostConfig HostConfigFrom(std::string hostCurrentDirectory,
     HostConfig config;
     config.hostCurrentDirectory = std::move(hostCurrentDirectory);
     for (std::size_t drive = 0; drive < config.driveRoots.size(); ++drive) {
-        const std::optional<std::string> value = variable(std::string("REELPACK_DRIVE_") + static_cast<char>('A' + drive));
+        const std::optional<std::string> value = variable(std::string("REELPACK_DRIVE_") +
+                                                          static_cast<char>('A' + drive));
         if (value && !value->empty()) config.driveRoots[drive] = *value;
-        config.drivePartitions[drive] =
-            PartitionSetting(variable(std::string("REELPACK_PARTITION_") + static_cast<char>('A' + drive)));
+        config.drivePartitions[drive] = PartitionSetting(
+            variable(std::string("REELPACK_PARTITION_") + static_cast<char>('A' + drive)));
     }
     constexpr std::size_t driveC = 2;
     if (!config.driveRoots[driveC] && !config.hostCurrentDirectory.empty()) {

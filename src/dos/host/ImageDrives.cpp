@@ -37,13 +37,14 @@ public:
 const ImageDrives::OpenedFile* ImageDrives::FileFor(const std::string& path)
 {
     const auto known = [&](const ImageFileIdentity& identity) -> const OpenedFile* {
-        const auto found = std::find_if(files_.begin(), files_.end(), [&](const OpenedFile& file) { return file.identity == identity; });
+        const auto found = std::find_if(files_.begin(), files_.end(),
+                                        [&](const OpenedFile& file) { return file.identity == identity; });
         return found == files_.end() ? nullptr : &*found;
     };
     std::optional<ImageFileIdentity> identity;
     std::unique_ptr<fat::ImageAccess> image;
-    const DosStatus status =
-        OpenImageFileOnce(path, [&](const ImageFileIdentity& candidate) { return known(candidate) != nullptr; }, identity, image);
+    const DosStatus status = OpenImageFileOnce(
+        path, [&](const ImageFileIdentity& candidate) { return known(candidate) != nullptr; }, identity, image);
     if (!identity) return nullptr;
     if (const OpenedFile* file = known(*identity)) return file;
     // A file that could not be locked is remembered too, so that a run holding it is waited for once.

@@ -8,10 +8,10 @@
 namespace reelpack {
 
 enum class WriteTarget : std::uint8_t {
-    None,             // the handle cannot write
-    ReplaceOnWrite,   // an existing file opened for writing: its first write starts a replacement
-    Replacement,      // a temporary file that the close renames over the name
-    InPlace,          // the file itself, where the directory refuses a temporary name
+    None,            // the handle cannot write
+    ReplaceOnWrite,  // an existing file opened for writing: its first write starts a replacement
+    Replacement,     // a temporary file that the close renames over the name
+    InPlace,         // the file itself, where the directory refuses a temporary name
 };
 
 }  // namespace reelpack

@@ -88,8 +88,8 @@ DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, 
         // path is taken by where it really leads, and then opened with no link followed at all, so
         // that nothing swapped in meanwhile can lead elsewhere.
         const std::optional<std::string> canonical = Canonical(hostPath);
-        const std::optional<std::string> below =
-            canonical ? RelativeBelow(disk.canonicalRoot, *canonical) : std::nullopt;
+        const std::optional<std::string> below = canonical ? RelativeBelow(disk.canonicalRoot, *canonical)
+                                                           : std::nullopt;
         if (below) opened = OpenBeneath(disk.rootDescriptor.Get(), *below, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
         if (!below) errno = EXDEV;
     }

@@ -98,7 +98,8 @@ DirectoryListing::const_iterator DirectoryListing::UpperBound(std::string_view d
     return std::upper_bound(entries_.begin(), entries_.end(), key, KeyBefore);
 }
 
-DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, int& hostError, const struct stat* current)
+DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, int& hostError,
+                                                const struct stat* current)
 {
     auto found = views_.find(directory);
     if (found == views_.end()) return nullptr;
@@ -170,7 +171,8 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
     return &view;
 }
 
-DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string_view dosName, const struct stat* current)
+DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string_view dosName,
+                                       const struct stat* current)
 {
     DirectoryLookup result;
     if (View* view = ValidView(directory, result.hostError, current)) {
@@ -191,7 +193,8 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string
     return result;
 }
 
-const DirectoryListing* DirectoryCache::Listing(const std::string& directory, int& hostError, const struct stat* current)
+const DirectoryListing* DirectoryCache::Listing(const std::string& directory, int& hostError,
+                                                const struct stat* current)
 {
     hostError = 0;
     View* view = ValidView(directory, hostError, current);
@@ -271,9 +274,6 @@ void DirectoryCache::EndDelete(const std::string& directory, std::string_view do
     EndChange(directory, ChangeKind::Deleted, dosName, {});
 }
 
-void DirectoryCache::EndHiddenChange(const std::string& directory)
-{
-    EndChange(directory, ChangeKind::Hidden, {}, {});
-}
+void DirectoryCache::EndHiddenChange(const std::string& directory) { EndChange(directory, ChangeKind::Hidden, {}, {}); }
 
 }  // namespace reelpack::posix

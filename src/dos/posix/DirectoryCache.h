@@ -40,7 +40,7 @@ private:
 };
 
 struct DirectoryLookup {
-    int hostError = 0;                   // the directory could not be read
+    int hostError = 0;                    // the directory could not be read
     std::optional<std::string> hostName;  // the entry found, if any
     // The entry's own lstat, when the look-up had to take one to answer.
     std::optional<struct stat> entryInfo;

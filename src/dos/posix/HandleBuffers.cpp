@@ -156,8 +156,8 @@ int WriteOutHeld(OpenFile& file)
 WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size_t count)
 {
     HeldWrites& held = file.held;
-    const bool continuesRun =
-        (count == held.lastCount || (held.lastCount == 0 && count == copyBlock)) && count <= largestHeldWrite;
+    const bool continuesRun = (count == held.lastCount || (held.lastCount == 0 && count == copyBlock)) &&
+                              count <= largestHeldWrite;
     if (!continuesRun && held.length > 0 && held.length + count <= heldCapacity) {
         // The write that ends a run goes out together with what was held, before it returns.
         const std::size_t before = held.length;

@@ -28,7 +28,7 @@ enum class ListedKind : std::uint8_t {
 // The DOS name, and the host entry it stands for: the host name of a visible entry differs from
 // its DOS name only in the case of its letters, which a mask records.
 struct ListedEntry {
-    std::array<char, 12> name{};   // the DOS name, upper case, the unused bytes zero
+    std::array<char, 12> name{};  // the DOS name, upper case, the unused bytes zero
     std::uint8_t length = 0;
     std::uint8_t hostVariants = 1;  // host entries DOS sees under this name; stops counting at 255
     // Of the one host entry that stands for the name: bit i is set when its character i is in

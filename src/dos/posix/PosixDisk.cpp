@@ -174,8 +174,8 @@ DosStatus PosixDisk::LookUp(const DirectoryNames& directory, const FcbName& name
     DosStatus status = Reach(directory, named.directory);
     if (status != DosOk) return status;
     named.dosName = DosNameOf(name);
-    const DirectoryLookup lookup =
-        state_.directories.Lookup(named.directory.hostPath, named.dosName, &named.directory.info);
+    const DirectoryLookup lookup = state_.directories.Lookup(named.directory.hostPath, named.dosName,
+                                                             &named.directory.info);
     if (lookup.hostError != 0) return StatusForHostError(lookup.hostError, HostActivity::Other, false);
     named.hostName = lookup.hostName;
     named.hostPath = HostEntryPath(named.directory.hostPath, named.hostName.value_or(named.dosName));
@@ -210,8 +210,8 @@ DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, 
     struct stat info {};
     if (dosName == "." || dosName == "..") {
         Reached reached;
-        const DosStatus status = Reach(dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1),
-                                       reached);
+        const DosStatus status = Reach(
+            dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1), reached);
         if (status != DosOk) return status;
         if (stat(reached.hostPath.c_str(), &info) != 0) return StatusForHostError(errno, HostActivity::Other);
         entry = EntryOf(name, info);
@@ -255,7 +255,8 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
 
     int hostError = 0;
     const DirectoryListing* listing = state_.directories.Listing(reached.hostPath, hostError, &reached.info);
-    if (listing == nullptr) return hostError == ENOENT ? DosErrorFileNotFound : StatusForHostError(hostError, HostActivity::Other);
+    if (listing == nullptr)
+        return hostError == ENOENT ? DosErrorFileNotFound : StatusForHostError(hostError, HostActivity::Other);
     // The search goes on after the name it found last, not at a counted position, so that names
     // the program creates or deletes meanwhile neither shift nor repeat its matches.
     auto next = cursor.lastName ? listing->UpperBound(DosNameOf(*cursor.lastName)) : listing->begin();
@@ -304,8 +305,8 @@ DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, Fi
     }
 
     file.nameIsNew = !exists;
-    const int refused =
-        CreateTemporaryFile(state_, file, exists ? &existing : nullptr, file.descriptor, &named.directory.info);
+    const int refused = CreateTemporaryFile(state_, file, exists ? &existing : nullptr, file.descriptor,
+                                            &named.directory.info);
     if (refused == 0) {
         file.writeTarget = WriteTarget::Replacement;
         return DosOk;

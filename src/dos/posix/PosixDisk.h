@@ -52,10 +52,10 @@ private:
     struct Named {
         Reached directory;
         std::string dosName;
-        std::optional<std::string> hostName;  // none when no entry has the name
-        std::string hostPath;                 // of the entry, or of the name to create
-        std::optional<struct stat> entryInfo; // the entry's lstat, when the look-up took one
-        bool listedAsRegularFile = false;     // so the directory's up-to-date listing shows it
+        std::optional<std::string> hostName;   // none when no entry has the name
+        std::string hostPath;                  // of the entry, or of the name to create
+        std::optional<struct stat> entryInfo;  // the entry's lstat, when the look-up took one
+        bool listedAsRegularFile = false;      // so the directory's up-to-date listing shows it
     };
     DosStatus LookUp(const DirectoryNames& directory, const FcbName& name, Named& named);
 

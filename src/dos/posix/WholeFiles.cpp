@@ -40,8 +40,8 @@ int CopyWholeFile(int source, int target)
     off_t in = 0;
     off_t out = 0;
     for (;;) {
-        const ssize_t moved =
-            RetryAfterSignal([&] { return copy_file_range(source, &in, target, &out, std::size_t{1} << 30, 0); });
+        const ssize_t moved = RetryAfterSignal(
+            [&] { return copy_file_range(source, &in, target, &out, std::size_t{1} << 30, 0); });
         if (moved == 0) return 0;
         if (moved > 0) continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
@@ -74,8 +74,7 @@ void NoteDiskWritten(DiskState& host, const OpenFile& file)
     }
     // The directory is held as a path descriptor, which cannot be flushed; the flush needs one
     // opened for reading.
-    Descriptor kept(
-        RetryAfterSignal([&] { return openat(file.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    Descriptor kept(RetryAfterSignal([&] { return openat(file.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (kept.IsOpen()) host.writtenDisks.emplace_back(file.device, std::move(kept));
 }
 
@@ -90,8 +89,8 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory, name);
         if (!slot) return EMFILE;
         host.directories.BeginChange(file.directoryPath, attempt == 0 ? directoryNow : nullptr);
-        const int created =
-            RetryAfterSignal([&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
+        const int created = RetryAfterSignal(
+            [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
         if (created < 0) {
             const int hostError = errno;
             ForgetTemporaryFile(*slot);
@@ -104,9 +103,8 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         file.temporarySlot = slot;
         // A replaced file keeps its permission bits and its owner. Where the owner cannot be kept,
         // the replacement is refused like a directory that takes no new name.
-        if (existing != nullptr &&
-            (fchmod(created, existing->st_mode & permissionBits) != 0 ||
-             fchown(created, existing->st_uid, existing->st_gid) != 0)) {
+        if (existing != nullptr && (fchmod(created, existing->st_mode & permissionBits) != 0 ||
+                                    fchown(created, existing->st_uid, existing->st_gid) != 0)) {
             const int hostError = errno;
             close(created);
             RemoveTemporary(host, file);
@@ -161,8 +159,7 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
         } else {
             host.directories.BeginChange(file.directoryPath);
             const int renamed = RetryAfterSignal([&] {
-                return renameat(file.directory, file.temporaryName.c_str(), file.directory,
-                                file.hostName.c_str());
+                return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str());
             });
             if (renamed != 0) {
                 status = StatusForHostError(errno, HostActivity::Writing);

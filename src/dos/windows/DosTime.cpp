@@ -32,9 +32,9 @@ FILETIME HostTimeOf(const FileTime& time)
 {
     // Times before 1601 cannot be held; the earliest the host can is given instead.
     const std::int64_t seconds = time.seconds + secondsBefore1970;
-    const std::uint64_t ticks = seconds < 0 ? 0
-                                            : static_cast<std::uint64_t>(seconds) * ticksPerSecond +
-                                                  time.nanoseconds / 100u;
+    const std::uint64_t ticks = seconds < 0
+                                    ? 0
+                                    : static_cast<std::uint64_t>(seconds) * ticksPerSecond + time.nanoseconds / 100u;
     FILETIME hostTime;
     hostTime.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
     hostTime.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

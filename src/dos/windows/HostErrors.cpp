@@ -63,9 +63,6 @@ DosStatus StatusForHostError(DWORD hostError, HostActivity activity, MissingEntr
     return DosErrorAccessDenied;
 }
 
-bool IsDiskFull(DWORD hostError)
-{
-    return hostError == ERROR_DISK_FULL || hostError == ERROR_HANDLE_DISK_FULL;
-}
+bool IsDiskFull(DWORD hostError) { return hostError == ERROR_DISK_FULL || hostError == ERROR_HANDLE_DISK_FULL; }
 
 }  // namespace reelpack::windows

@@ -74,8 +74,8 @@ DWORD FindHostEntry(const std::wstring& directory, std::string_view dosName, std
 DWORD ListHostEntries(const std::wstring& directory, std::vector<HostEntry>& entries)
 {
     entries.clear();
-    const DWORD hostError =
-        ForEachVisible(directory, L"*", [&](HostEntry&& entry) { entries.push_back(std::move(entry)); });
+    const DWORD hostError = ForEachVisible(directory, L"*",
+                                           [&](HostEntry&& entry) { entries.push_back(std::move(entry)); });
     if (hostError != ERROR_SUCCESS) {
         entries.clear();
         return hostError;

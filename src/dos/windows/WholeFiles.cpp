@@ -81,7 +81,7 @@ DWORD CreateTemporaryFile(DiskState& disk, OpenFile& file)
         const std::optional<std::size_t> slot = RememberTemporaryFile(path);
         if (!slot) return ERROR_TOO_MANY_OPEN_FILES;
         const DWORD attributes = (file.keptAttributes & attributesKept) != 0 ? file.keptAttributes & attributesKept
-                                                                            : FILE_ATTRIBUTE_NORMAL;
+                                                                             : FILE_ATTRIBUTE_NORMAL;
         // A new name only: nothing that stands under it already, a link included, is opened.
         HostHandle created(CreateFileW(path.c_str(), writingAccess, everySharing, nullptr, CREATE_NEW,
                                        attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

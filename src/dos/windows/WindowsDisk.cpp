@@ -37,8 +37,8 @@ DiskEntry EntryOf(const FcbName& name, const HostEntry& host)
     DiskEntry entry;
     entry.name = name;
     if (host.IsDirectory()) {
-        entry.attributes = static_cast<std::uint8_t>(DosAttributeDirectory |
-                                                     (host.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)));
+        entry.attributes = static_cast<std::uint8_t>(
+            DosAttributeDirectory | (host.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)));
     } else {
         entry.attributes = static_cast<std::uint8_t>(host.attributes & shownAttributes);
     }
@@ -75,7 +75,8 @@ DosStatus OpenWritableEntry(const DiskState& disk, const std::wstring& hostPath,
 {
     handle = OpenHost(hostPath, access, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle.IsOpen()) return StatusForHostError(GetLastError(), HostActivity::Other);
-    if (!GetFileInformationByHandle(handle.Get(), &info)) return StatusForHostError(GetLastError(), HostActivity::Other);
+    if (!GetFileInformationByHandle(handle.Get(), &info))
+        return StatusForHostError(GetLastError(), HostActivity::Other);
     constexpr DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     if ((info.dwFileAttributes & refused) != 0 || GetFileType(handle.Get()) != FILE_TYPE_DISK) {
         handle.Reset();
@@ -168,8 +169,8 @@ DosStatus WindowsDisk::Find(const DirectoryNames& directory, const FcbName& name
     const std::string dosName = DosNameOf(name);
     if (dosName == "." || dosName == "..") {
         std::wstring hostPath;
-        const DosStatus status =
-            Reach(dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1), hostPath);
+        const DosStatus status = Reach(
+            dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1), hostPath);
         if (status != DosOk) return status;
         HostEntry self;
         const DWORD hostError = FollowLink(hostPath, self);
@@ -261,7 +262,8 @@ DosStatus WindowsDisk::OpenForWriting(const Named& named, WriteOpening opening, 
     BY_HANDLE_FILE_INFORMATION info{};
     bool exists = false;
     if (named.entry) {
-        const DosStatus status = OpenWritableEntry(state_, named.hostPath, GENERIC_READ | GENERIC_WRITE, existing, info);
+        const DosStatus status = OpenWritableEntry(state_, named.hostPath, GENERIC_READ | GENERIC_WRITE, existing,
+                                                   info);
         // An entry that went since the look-up is a name to create like any other.
         if (status == DosErrorFileNotFound && opening == WriteOpening::Create) {
             file.hostName = HostNameOf(named.dosName);
@@ -320,8 +322,8 @@ DosStatus WindowsDisk::Open(const DirectoryNames& directory, const FcbName& name
     open.handle = OpenHost(named.hostPath, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN);
     if (!open.handle.IsOpen()) return StatusForHostError(GetLastError(), HostActivity::Reading);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(open.handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        GetFileType(open.handle.Get()) != FILE_TYPE_DISK) {
+    if (!GetFileInformationByHandle(open.handle.Get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(open.handle.Get()) != FILE_TYPE_DISK) {
         return DosErrorAccessDenied;
     }
     open.timeAtOpen = info.ftLastWriteTime;

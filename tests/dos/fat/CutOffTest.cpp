@@ -13,9 +13,9 @@ namespace {
 struct Scenario {
     const char* what;
     ImageKind kind;
-    const char* name;        // the name whose content must be whole
-    Bytes oldContent;        // empty: the name did not exist
-    bool nameRemains;        // false: the operation deletes the name
+    const char* name;  // the name whose content must be whole
+    Bytes oldContent;  // empty: the name did not exist
+    bool nameRemains;  // false: the operation deletes the name
     Bytes newContent;
     std::function<void(fat::Volume&)> run;
 };
@@ -32,17 +32,33 @@ TEST_F(CutOffTest, EveryNameHoldsItsOldFileOrTheWholeNewOne)
     const Bytes replacement = Pattern(7000, 2);
     const std::vector<Scenario> scenarios = {
         {"a long-named file replaced", ImageKind::Floppy12, "OLDLON~1.DAT", old, true, replacement,
-         [&](fat::Volume& volume) { static_cast<void>(WriteFile(volume, volume.Root(), "OLDLON~1.DAT", replacement)); }},
+         [&](fat::Volume& volume) {
+             static_cast<void>(WriteFile(volume, volume.Root(), "OLDLON~1.DAT", replacement));
+         }},
         {"a file replaced on FAT32", ImageKind::Disk32, "OLDLON~1.DAT", old, true, replacement,
-         [&](fat::Volume& volume) { static_cast<void>(WriteFile(volume, volume.Root(), "OLDLON~1.DAT", replacement)); }},
-        {"a file created in a full subdirectory, which grows", ImageKind::Floppy12, "SUB/NEW.DAT", {}, true, replacement,
+         [&](fat::Volume& volume) {
+             static_cast<void>(WriteFile(volume, volume.Root(), "OLDLON~1.DAT", replacement));
+         }},
+        {"a file created in a full subdirectory, which grows",
+         ImageKind::Floppy12,
+         "SUB/NEW.DAT",
+         {},
+         true,
+         replacement,
          [&](fat::Volume& volume) {
              fat::DirectoryRef sub;
              static_cast<void>(volume.Enter(EntryNamed(volume, volume.Root(), "SUB"), sub));
              static_cast<void>(WriteFile(volume, sub, "NEW.DAT", replacement));
          }},
-        {"a long-named file deleted on FAT32", ImageKind::Disk32, "OLDLON~1.DAT", old, false, {},
-         [&](fat::Volume& volume) { static_cast<void>(volume.Delete(EntryNamed(volume, volume.Root(), "OLDLON~1.DAT"))); }},
+        {"a long-named file deleted on FAT32",
+         ImageKind::Disk32,
+         "OLDLON~1.DAT",
+         old,
+         false,
+         {},
+         [&](fat::Volume& volume) {
+             static_cast<void>(volume.Delete(EntryNamed(volume, volume.Root(), "OLDLON~1.DAT")));
+         }},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.what);

@@ -23,8 +23,9 @@ struct Floppy {
         for (std::uint32_t copy = 0; copy < geometry.fatCount; ++copy) {
             const std::size_t offset = geometry.fatOffset + copy * geometry.fatBytes + cluster + cluster / 2;
             const std::uint16_t pair = u16At(bytes, offset);
-            setU16At(bytes, offset, (cluster & 1u) != 0 ? static_cast<std::uint16_t>((pair & 0x000Fu) | (value << 4))
-                                                        : static_cast<std::uint16_t>((pair & 0xF000u) | (value & 0x0FFFu)));
+            setU16At(bytes, offset,
+                     (cluster & 1u) != 0 ? static_cast<std::uint16_t>((pair & 0x000Fu) | (value << 4))
+                                         : static_cast<std::uint16_t>((pair & 0xF000u) | (value & 0x0FFFu)));
         }
     }
     std::vector<std::uint32_t> Chain(std::uint32_t head) const
@@ -82,7 +83,8 @@ protected:
     static void ExpectNoWrites(fat::Volume& volume, const fat::MemoryImage& memory, const Bytes& damaged)
     {
         fat::PendingFile file;
-        EXPECT_EQ(volume.BeginFile(volume.Root(), StoredName("NEW.DAT"), fat::StartFrom::Empty, file), DosErrorReadFault);
+        EXPECT_EQ(volume.BeginFile(volume.Root(), StoredName("NEW.DAT"), fat::StartFrom::Empty, file),
+                  DosErrorReadFault);
         const fat::DirectoryEntry b = EntryNamed(volume, volume.Root(), "B.DAT");
         EXPECT_EQ(volume.Delete(b), DosErrorReadFault);
         EXPECT_EQ(volume.SetTime(b, {1, 2}), DosErrorReadFault);
@@ -109,7 +111,8 @@ TEST_F(DamageTest, ADamagedChainIsAReadFaultWhereItIsMet)
     const auto& cb = b;
     const Damage damages[] = {
         {"leaves the volume by a reserved value", [&](Floppy& f) { f.SetEntry(ca[1], 0xFF0); }, "A.DAT", 1024},
-        {"names a cluster past the last", [&](Floppy& f) { f.SetEntry(ca[1], f.geometry.LastCluster() + 1); }, "A.DAT", 1024},
+        {"names a cluster past the last", [&](Floppy& f) { f.SetEntry(ca[1], f.geometry.LastCluster() + 1); }, "A.DAT",
+         1024},
         {"runs into a cluster marked bad", [&](Floppy& f) { f.SetEntry(ca[1], 0xFF7); }, "A.DAT", 512},
         {"loops back into itself", [&](Floppy& f) { f.SetEntry(ca[2], ca[1]); }, "A.DAT", 512},
         {"loops back to its start", [&](Floppy& f) { f.SetEntry(ca[2], ca[0]); }, "A.DAT", 0},
@@ -117,7 +120,11 @@ TEST_F(DamageTest, ADamagedChainIsAReadFaultWhereItIsMet)
         {"is crossed by another file", [&](Floppy& f) { f.SetEntry(cb[1], ca[2]); }, "A.DAT", 1024},
         {"runs into a free cluster", [&](Floppy& f) { f.SetEntry(ca[1], f.FreeCluster()); }, "A.DAT", 1024},
         {"ends before the file's size", [&](Floppy& f) { f.SetEntry(ca[1], 0xFFF); }, "A.DAT", 1024},
-        {"starts in a free cluster", [&](Floppy& f) { for (auto c : ca) f.SetEntry(c, 0); }, "A.DAT", 0},
+        {"starts in a free cluster",
+         [&](Floppy& f) {
+             for (auto c : ca) f.SetEntry(c, 0);
+         },
+         "A.DAT", 0},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);

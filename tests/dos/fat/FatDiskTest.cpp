@@ -24,7 +24,8 @@ protected:
         std::map<char, fs::path> all = drives;
         all.emplace('C', tree.Dir("c"));
         HostConfig config = ConfigFor(all, tree.Dir("c"));
-        for (const auto& [letter, partition] : partitions) config.drivePartitions[static_cast<std::size_t>(letter - 'A')] = partition;
+        for (const auto& [letter, partition] : partitions)
+            config.drivePartitions[static_cast<std::size_t>(letter - 'A')] = partition;
         std::string error;
         ASSERT_TRUE(DosAttachHost(dos, config, error)) << error;
     }
@@ -51,7 +52,8 @@ protected:
         if (const DosStatus status = DosCreate(dos, PathString(name), handle); status != DosOk) return status;
         Bytes copy = bytes;
         for (std::size_t at = 0; at < copy.size(); at += 1024) {
-            TransferBlock block{handle, static_cast<std::uint16_t>(std::min<std::size_t>(1024, copy.size() - at)), copy.data() + at, 0};
+            TransferBlock block{handle, static_cast<std::uint16_t>(std::min<std::size_t>(1024, copy.size() - at)),
+                                copy.data() + at, 0};
             if (const DosStatus status = DosWrite(dos, block); status != DosOk) return status;
         }
         return DosOk;
@@ -91,8 +93,10 @@ TEST_P(FatDiskOnEveryImage, SearchesGiveTheDirectoryOwnOrderAndEveryEntryAsItSta
 
     // Hidden and system files match the 16h search; the label never does; a long name is seen by
     // its 8.3 alias; nothing is sorted.
-    EXPECT_EQ(FindAll("A:\\*.*"), (Names{"ZETA.CHT", "ALPHA.CHT", "ALONGN~1.CHT", "HIDDEN.CHT", "SYSTEM.CHT", "LOCKED.CHT", "SUB"}));
-    EXPECT_EQ(FindAll("A:\\*.CHT"), (Names{"ZETA.CHT", "ALPHA.CHT", "ALONGN~1.CHT", "HIDDEN.CHT", "SYSTEM.CHT", "LOCKED.CHT"}));
+    EXPECT_EQ(FindAll("A:\\*.*"),
+              (Names{"ZETA.CHT", "ALPHA.CHT", "ALONGN~1.CHT", "HIDDEN.CHT", "SYSTEM.CHT", "LOCKED.CHT", "SUB"}));
+    EXPECT_EQ(FindAll("A:\\*.CHT"),
+              (Names{"ZETA.CHT", "ALPHA.CHT", "ALONGN~1.CHT", "HIDDEN.CHT", "SYSTEM.CHT", "LOCKED.CHT"}));
     EXPECT_EQ(FindAll("A:\\SHOWS"), Names{});
     EXPECT_EQ(FindAll("A:\\SUB\\*.*"), (Names{".", "..", "INNER.TXT"}));
     EXPECT_EQ(FindAll("A:\\sub\\inner.txt"), Names{"INNER.TXT"});
@@ -115,7 +119,8 @@ TEST_P(FatDiskOnEveryImage, SearchesGiveTheDirectoryOwnOrderAndEveryEntryAsItSta
     EXPECT_EQ(u16At(buffer.bytes, FindBuffer::timeOffset), someTime.time);
     EXPECT_EQ(u16At(buffer.bytes, FindBuffer::dateOffset), someTime.date);
     ASSERT_EQ(DosFindFirst(dos, PathString("A:\\SUB\\INNER.TXT"), buffer), DosOk);
-    EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset) | (u16At(buffer.bytes, FindBuffer::sizeOffset + 2) << 16), 70000);
+    EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset) | (u16At(buffer.bytes, FindBuffer::sizeOffset + 2) << 16),
+              70000);
     std::string contents;
     ASSERT_EQ(ReadFile("A:\\SUB\\INNER.TXT", contents), DosOk);
     EXPECT_EQ(BytesOf(contents), Pattern(70000, 1));
@@ -326,7 +331,9 @@ TEST_F(FatDiskTest, AFullVolumeGivesTheShortWriteAndAFullRootRefusesTheCreate)
         MountedImage mounted = MountFile(floppy.file);
         ASSERT_TRUE(mounted.volume);
         for (int index = 0; index < 224; ++index)
-            ASSERT_EQ(fatimages::WriteFile(*mounted.volume, mounted.volume->Root(), "F" + std::to_string(index) + ".DAT", {}), DosOk);
+            ASSERT_EQ(
+                fatimages::WriteFile(*mounted.volume, mounted.volume->Root(), "F" + std::to_string(index) + ".DAT", {}),
+                DosOk);
     }
     AttachImages({{'B', floppy.file}});
     EXPECT_EQ(DosCreate(dos, PathString("B:\\ONEMORE.DAT"), handle), DosErrorAccessDenied);
@@ -369,8 +376,12 @@ TEST_F(FatDiskTest, LettersOnOneVolumeShareItAndEachLetterFindsItsPartition)
     tree.Write("notfat.img", std::string(100000, 'x'));
     // A: and B: are one volume through two paths and two ways of naming the partition; E: is the
     // image's FAT12 partition; the others name no volume.
-    AttachImages({{'A', image.file}, {'B', tree.Path("link.img")}, {'E', image.file}, {'F', image.file},
-                  {'G', tree.Path("none.img")}, {'H', tree.Path("notfat.img")}},
+    AttachImages({{'A', image.file},
+                  {'B', tree.Path("link.img")},
+                  {'E', image.file},
+                  {'F', image.file},
+                  {'G', tree.Path("none.img")},
+                  {'H', tree.Path("notfat.img")}},
                  {{'B', 2}, {'E', 3}, {'F', -1}});
 
     EXPECT_TRUE(DosSameDirectory(dos, PathString("A:\\"), PathString("B:\\")));
@@ -408,7 +419,9 @@ TEST_F(FatDiskTest, TheRunStartsOnADirectoryDriveOrAtTheRootOfTheImageItStandsIn
     const TestImage image = MakeImage(tree, ImageKind::Floppy12);
     std::string error;
     // C: on the current directory; the image is one more drive, started at its root.
-    ASSERT_TRUE(DosAttachHost(dos, ConfigFor({{'A', image.file}, {'C', tree.Dir("c/shows")}}, tree.Dir("c/shows")), error)) << error;
+    ASSERT_TRUE(
+        DosAttachHost(dos, ConfigFor({{'A', image.file}, {'C', tree.Dir("c/shows")}}, tree.Dir("c/shows")), error))
+        << error;
     EXPECT_EQ(CurrentDirectory(), "C:\\");
     Detach();
     // The host forms stand in the image itself where a directory would stand: its root.
@@ -425,7 +438,8 @@ TEST_F(FatDiskTest, AnImageTheRunHoldsIsLockedAgainstASecondRun)
     const TestImage image = MakeImage(tree, ImageKind::Floppy12);
     AttachImages({{'A', image.file}});
     std::unique_ptr<fat::ImageAccess> second;
-    EXPECT_EQ(fat::posix::OpenImageFile(image.file.string(), std::chrono::milliseconds(100), second), DosErrorDriveNotReady);
+    EXPECT_EQ(fat::posix::OpenImageFile(image.file.string(), std::chrono::milliseconds(100), second),
+              DosErrorDriveNotReady);
     Detach();
     EXPECT_EQ(fat::posix::OpenImageFile(image.file.string(), std::chrono::milliseconds(0), second), DosOk);
 }
@@ -445,7 +459,8 @@ TEST_F(FatDiskTest, DamageIsAReadFaultWhereItIsMetAndADamagedVolumeIsNeverWritte
         const std::uint32_t head = EntryNamed(*mounted.volume, mounted.volume->Root(), "LOOPED.CHT").firstCluster;
         mounted = {};
         for (std::uint32_t copy = 0; copy < geometry.fatCount; ++copy)
-            setU16At(bytes, geometry.fatOffset + copy * geometry.fatBytes + (head + 1) * 2, static_cast<std::uint16_t>(head));
+            setU16At(bytes, geometry.fatOffset + copy * geometry.fatBytes + (head + 1) * 2,
+                     static_cast<std::uint16_t>(head));
         WriteFileBytes(image.file, bytes);
     }
     const Bytes damaged = ReadFileBytes(image.file);
@@ -475,10 +490,10 @@ TEST(EntryTimesTest, TimesAreTheHostsLocalTimeToTheEvenSecondWithin1980To2107)
         std::int64_t seconds;
         fat::DosTimestamp stamp;
     } cases[] = {
-        {"UTC0", 1609508731, {0x6DAF, 0x5221}},        // 2021-01-01 13:45:31 UTC, to the even second
-        {"EAST-2", 1609508731, {0x7DAF, 0x5221}},      // 15:45:30 two hours east
-        {"UTC0", 315532799, {0x0000, 0x0021}},         // before 1980: its first moment
-        {"UTC0", 4354819200, {0xBF7D, 0xFF9F}},        // 2108: the last moment the words hold
+        {"UTC0", 1609508731, {0x6DAF, 0x5221}},    // 2021-01-01 13:45:31 UTC, to the even second
+        {"EAST-2", 1609508731, {0x7DAF, 0x5221}},  // 15:45:30 two hours east
+        {"UTC0", 315532799, {0x0000, 0x0021}},     // before 1980: its first moment
+        {"UTC0", 4354819200, {0xBF7D, 0xFF9F}},    // 2108: the last moment the words hold
         {"UTC0", -5, {0x0000, 0x0021}},
     };
     for (const auto& c : cases) {

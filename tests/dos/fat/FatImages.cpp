@@ -38,7 +38,8 @@ DosStatus WriteFile(fat::Volume& volume, fat::DirectoryRef directory, std::strin
                     fat::DosTimestamp timestamp)
 {
     fat::PendingFile file;
-    if (const DosStatus status = volume.BeginFile(directory, StoredName(name), fat::StartFrom::Empty, file); status != DosOk)
+    if (const DosStatus status = volume.BeginFile(directory, StoredName(name), fat::StartFrom::Empty, file);
+        status != DosOk)
         return status;
     for (std::size_t at = 0; at < bytes.size(); at += 1024) {
         const std::size_t piece = std::min<std::size_t>(1024, bytes.size() - at);

@@ -13,9 +13,8 @@
 
 namespace reelpack::testing::fatimages {
 
-#define REELPACK_NEED_FAT_TOOLS()                                                                  \
-    if (const std::string missingFatTools = ::reelpack::testing::fatimages::MissingTools();        \
-        !missingFatTools.empty())                                                                  \
+#define REELPACK_NEED_FAT_TOOLS()                                                                                      \
+    if (const std::string missingFatTools = ::reelpack::testing::fatimages::MissingTools(); !missingFatTools.empty())  \
     GTEST_SKIP() << "needs dosfstools and mtools, missing: " << missingFatTools
 
 inline std::string KindName(const ::testing::TestParamInfo<ImageKind>& kind) { return NameOf(kind.param); }
@@ -27,7 +26,7 @@ Bytes ReadWhole(fat::Volume& volume, const fat::DirectoryEntry& entry);
 
 // Writes a file through the engine: begins, writes in 1024-byte pieces as a copy does, commits.
 DosStatus WriteFile(fat::Volume& volume, fat::DirectoryRef directory, std::string_view name, const Bytes& bytes,
-                         fat::DosTimestamp timestamp = {0x6000, 0x2A21});
+                    fat::DosTimestamp timestamp = {0x6000, 0x2A21});
 
 // A mounted image file, for tests that do not need the in-memory image.
 struct MountedImage {

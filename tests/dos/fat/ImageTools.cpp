@@ -85,7 +85,8 @@ std::string TestImage::MtoolsImage() const
 
 void TestImage::Put(const fs::path& hostFile, std::string_view dosPath) const
 {
-    Require(RunTool({"mcopy", "-o", "-i", MtoolsImage(), hostFile.string(), "::" + std::string(dosPath)}), "mcopy onto the image");
+    Require(RunTool({"mcopy", "-o", "-i", MtoolsImage(), hostFile.string(), "::" + std::string(dosPath)}),
+            "mcopy onto the image");
 }
 
 void TestImage::Put(const TempTree& tree, std::string_view dosPath, const Bytes& bytes) const
@@ -110,7 +111,8 @@ Bytes TestImage::Get(const TempTree& tree, std::string_view dosPath) const
 {
     const fs::path host = tree.Path("got.tmp");
     fs::remove(host);
-    Require(RunTool({"mcopy", "-n", "-i", MtoolsImage(), "::" + std::string(dosPath), host.string()}), "mcopy off the image");
+    Require(RunTool({"mcopy", "-n", "-i", MtoolsImage(), "::" + std::string(dosPath), host.string()}),
+            "mcopy off the image");
     Bytes bytes = ReadFileBytes(host);
     fs::remove(host);
     return bytes;
@@ -205,7 +207,9 @@ TestImage MakeImage(const TempTree& tree, ImageKind kind, std::string_view name)
     case ImageKind::Partitioned16: {
         // A Linux partition first, so that "the first FAT partition" is not simply the first.
         const std::vector<PartitionEntry> table = {{0x83, 2048, 2048}, {0x06, 4096, 65536}, {0x01, 69632, 2880}};
-        { std::ofstream create(image.file, std::ios::binary); }
+        {
+            std::ofstream create(image.file, std::ios::binary);
+        }
         fs::resize_file(image.file, (69632 + 2880) * sector);
         Require(RunTool({"mkfs.fat", "-F", "16", "--offset", "4096", "-i", "1234ABCD", path, "32768"}), "mkfs.fat");
         Require(RunTool({"mkfs.fat", "-F", "12", "--offset", "69632", "-i", "5678ABCD", path, "1440"}), "mkfs.fat");

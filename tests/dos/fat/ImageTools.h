@@ -43,7 +43,7 @@ struct TestImage {
     std::uint64_t volumeOffset = 0;
     std::uint64_t volumeSize = 0;
 
-    std::string MtoolsImage() const;   // "file" or "file@@offset"
+    std::string MtoolsImage() const;  // "file" or "file@@offset"
     // mcopy's copy of a host file onto the image, at a DOS path such as "SUB/NAME.TXT".
     void Put(const fs::path& hostFile, std::string_view dosPath) const;
     void Put(const TempTree& tree, std::string_view dosPath, const Bytes& bytes) const;

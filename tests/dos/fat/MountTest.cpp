@@ -38,7 +38,8 @@ TEST_F(MountTest, EachKindOfImageMountsAsTheTypeItsClusterCountGives)
         MountedImage mounted = MountFile(image.file);
         ASSERT_TRUE(mounted.volume);
         EXPECT_EQ(mounted.volume->Geometry().type, c.type);
-        EXPECT_EQ(ReadWhole(*mounted.volume, EntryNamed(*mounted.volume, mounted.volume->Root(), "MARK.TXT")), BytesOf("found me"));
+        EXPECT_EQ(ReadWhole(*mounted.volume, EntryNamed(*mounted.volume, mounted.volume->Root(), "MARK.TXT")),
+                  BytesOf("found me"));
     }
 }
 
@@ -92,8 +93,10 @@ TEST_F(MountTest, ABootSectorWithInconsistentSizesIsNoFatVolume)
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         Bytes bytes = good;
-        if (damage.width == 1) setU8At(bytes, damage.offset, static_cast<std::uint8_t>(damage.value));
-        else setU16At(bytes, damage.offset, static_cast<std::uint16_t>(damage.value));
+        if (damage.width == 1)
+            setU8At(bytes, damage.offset, static_cast<std::uint8_t>(damage.value));
+        else
+            setU16At(bytes, damage.offset, static_cast<std::uint16_t>(damage.value));
         fat::MemoryImage memory(bytes);
         std::unique_ptr<fat::Volume> volume;
         EXPECT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosErrorDriveNotReady);
@@ -119,8 +122,10 @@ TEST_F(MountTest, AnImageWithoutWritePermissionIsAWriteProtectedDisk)
         const fat::DirectoryEntry keep = EntryNamed(volume, volume.Root(), "KEEP.TXT");
         EXPECT_EQ(ReadWhole(volume, keep), BytesOf("keep"));
         fat::PendingFile file;
-        EXPECT_EQ(volume.BeginFile(volume.Root(), StoredName("NEW.TXT"), fat::StartFrom::Empty, file), DosErrorWriteProtected);
-        EXPECT_EQ(volume.BeginFile(volume.Root(), StoredName("KEEP.TXT"), fat::StartFrom::OldContent, file), DosErrorWriteProtected);
+        EXPECT_EQ(volume.BeginFile(volume.Root(), StoredName("NEW.TXT"), fat::StartFrom::Empty, file),
+                  DosErrorWriteProtected);
+        EXPECT_EQ(volume.BeginFile(volume.Root(), StoredName("KEEP.TXT"), fat::StartFrom::OldContent, file),
+                  DosErrorWriteProtected);
         EXPECT_EQ(volume.Delete(keep), DosErrorWriteProtected);
         EXPECT_EQ(volume.SetTime(keep, {1, 2}), DosErrorWriteProtected);
         EXPECT_EQ(volume.Flush(), DosOk);
@@ -137,7 +142,8 @@ TEST_F(MountTest, AnImageOnAReadOnlyFileSystemIsAWriteProtectedDisk)
     ASSERT_TRUE(scratch->RemountReadOnly());
     MountedImage mounted = MountFile(scratch->MountPoint() / "disk.img");
     ASSERT_TRUE(mounted.volume);
-    EXPECT_EQ(ReadWhole(*mounted.volume, EntryNamed(*mounted.volume, mounted.volume->Root(), "KEEP.TXT")), BytesOf("keep"));
+    EXPECT_EQ(ReadWhole(*mounted.volume, EntryNamed(*mounted.volume, mounted.volume->Root(), "KEEP.TXT")),
+              BytesOf("keep"));
     EXPECT_EQ(WriteFile(*mounted.volume, mounted.volume->Root(), "NEW.TXT", BytesOf("new")), DosErrorWriteProtected);
 }
 

@@ -101,7 +101,8 @@ TEST_P(ReadTest, ReadsFilesThroughTheirChainsAtAnyPosition)
         std::size_t done = 0;
         ASSERT_EQ(reader.Read(piece.position, buffer, done), DosOk);
         ASSERT_EQ(done, piece.expected);
-        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(done), big.begin() + piece.position));
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(done),
+                               big.begin() + piece.position));
     }
 }
 

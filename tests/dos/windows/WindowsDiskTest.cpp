@@ -171,7 +171,8 @@ TEST_F(WindowsDisk, AFileIsWrittenUnderATemporaryNameAndCommittedWholeAtClose)
         std::uint16_t handle = 0;
         ASSERT_EQ(DosCreate(dos, PathString("SHOW.SHW"), handle), DosOk);
         std::string text = "new show";
-        TransferBlock block{handle, static_cast<std::uint16_t>(text.size()), reinterpret_cast<std::uint8_t*>(text.data()), 0};
+        TransferBlock block{handle, static_cast<std::uint16_t>(text.size()),
+                            reinterpret_cast<std::uint8_t*>(text.data()), 0};
         ASSERT_EQ(DosWrite(dos, block), DosOk);
         // Until the close the name holds the old file, and the new one a name no search sees.
         EXPECT_EQ(ReadFileBytes(target), BytesOf("old show"));

@@ -69,8 +69,8 @@ TEST_F(HostFormsOnWindows, ACopyByHostPathsEndsItsLinesInCrLfAndTellsItsEndByThe
     BinaryResult result = Launch({"--copy", "--list", "my shows/quarter.shw", "usb stick"});
     EXPECT_EQ(result.out, Lines({DriveLine('S', "my shows"), DriveLine('D', "usb stick")}) + BannerLines() +
                               Lines({"", "Copying SALES.CHT to D:\\SALES.CHT", "Copying LOGO.PIC to D:\\LOGO.PIC",
-                                     "Copying QUARTER.SHW to D:\\QUARTER.SHW", "", "", "This slide show was copied:", "",
-                                     "      QUARTER.SHW", ""}));
+                                     "Copying QUARTER.SHW to D:\\QUARTER.SHW", "", "",
+                                     "This slide show was copied:", "", "      QUARTER.SHW", ""}));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(ReadFileBytes(tree.Path("usb stick/SALES.CHT")), ReadFileBytes(sales));
@@ -86,7 +86,8 @@ TEST_F(HostFormsOnWindows, ACopyByHostPathsEndsItsLinesInCrLfAndTellsItsEndByThe
 TEST_F(HostFormsOnWindows, VerifyAndCreateEndTheirLinesInCrLf)
 {
     BinaryResult result = Launch({"--verify", "my shows"});
-    EXPECT_EQ(result.out, Lines({DriveLine('S', "my shows")}) + BannerLines() + Lines({"", "This directory is complete."}));
+    EXPECT_EQ(result.out,
+              Lines({DriveLine('S', "my shows")}) + BannerLines() + Lines({"", "This directory is complete."}));
     EXPECT_EQ(result.exitCode, 0);
     result = Launch({"--create", "my shows"});
     EXPECT_EQ(result.exitCode, 0);

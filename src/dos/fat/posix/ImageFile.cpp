@@ -83,8 +83,7 @@ class ImageFile final : public ImageAccess {
 public:
     ImageFile(Descriptor descriptor, std::uint64_t size, ImageWrites writes)
         : descriptor_(std::move(descriptor)), size_(size), writes_(writes)
-    {
-    }
+    {}
 
     DosStatus ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override
     {
@@ -92,7 +91,8 @@ public:
         // A read of nothing means the file ended sooner than when it was opened: another program
         // cut it short.
         return MoveAll(buffer.size(), HostActivity::Reading, [&](std::size_t done) {
-            return ::pread(descriptor_.Get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+            return ::pread(descriptor_.Get(), buffer.data() + done, buffer.size() - done,
+                           static_cast<off_t>(offset + done));
         });
     }
 
@@ -102,7 +102,8 @@ public:
         if (offset > size_ || bytes.size() > size_ - offset) return DosErrorWriteFault;
         unflushed_ = true;
         return MoveAll(bytes.size(), HostActivity::Writing, [&](std::size_t done) {
-            return ::pwrite(descriptor_.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            return ::pwrite(descriptor_.Get(), bytes.data() + done, bytes.size() - done,
+                            static_cast<off_t>(offset + done));
         });
     }
 
@@ -158,7 +159,8 @@ bool LockWholeFile(int descriptor, ImageWrites writes, std::chrono::milliseconds
 // regular file, on which the flag changes nothing.
 Descriptor OpenDescriptor(const std::string& path, int flags)
 {
-    return Descriptor(RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    return Descriptor(
+        RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
 }
 
 }  // namespace
@@ -195,7 +197,8 @@ DosStatus OpenUnlockedImageFile(const std::string& path, UnlockedImageFile& file
         if (writable.IsOpen()) {
             struct stat again {};
             // The same file as the one looked at, not one put in its place meanwhile.
-            if (::fstat(writable.Get(), &again) == 0 && again.st_dev == status.st_dev && again.st_ino == status.st_ino) {
+            if (::fstat(writable.Get(), &again) == 0 && again.st_dev == status.st_dev &&
+                again.st_ino == status.st_ino) {
                 descriptor = std::move(writable);
                 writes = ImageWrites::Allowed;
             }
@@ -212,7 +215,8 @@ DosStatus OpenUnlockedImageFile(const std::string& path, UnlockedImageFile& file
     return DosOk;
 }
 
-DosStatus LockImageFile(UnlockedImageFile&& file, std::chrono::milliseconds lockWait, std::unique_ptr<ImageAccess>& image)
+DosStatus LockImageFile(UnlockedImageFile&& file, std::chrono::milliseconds lockWait,
+                        std::unique_ptr<ImageAccess>& image)
 {
     Descriptor descriptor(std::exchange(file.descriptor_, -1));
     if (!descriptor.IsOpen() || !LockWholeFile(descriptor.Get(), file.writes_, lockWait)) return DosErrorDriveNotReady;
@@ -222,10 +226,12 @@ DosStatus LockImageFile(UnlockedImageFile&& file, std::chrono::milliseconds lock
 
 std::unique_ptr<ImageAccess> LookWithoutLock(UnlockedImageFile&& file)
 {
-    return std::make_unique<ImageFile>(Descriptor(std::exchange(file.descriptor_, -1)), file.size_, ImageWrites::Refused);
+    return std::make_unique<ImageFile>(Descriptor(std::exchange(file.descriptor_, -1)), file.size_,
+                                       ImageWrites::Refused);
 }
 
-DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockWait, std::unique_ptr<ImageAccess>& image)
+DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockWait,
+                        std::unique_ptr<ImageAccess>& image)
 {
     UnlockedImageFile file;
     if (const DosStatus status = OpenUnlockedImageFile(path, file); status != DosOk) return status;

@@ -29,7 +29,8 @@ std::optional<std::string> EnvironmentVariable(const std::string& name)
     std::vector<wchar_t> buffer(256);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(),
+                                                     static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
             return std::string();
