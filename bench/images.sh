@@ -122,6 +122,7 @@ time_case() {
   theirs=$(sed -n '2s/.*median_ms=\([0-9.]*\).*/\1/p' <<<"$lines")
   ours_fast=$(sed -n '1s/.*min_ms=\([0-9.]*\).*/\1/p' <<<"$lines")
   theirs_fast=$(sed -n '2s/.*min_ms=\([0-9.]*\).*/\1/p' <<<"$lines")
+  last_ours=$ours last_theirs=$theirs
   rows+=("$(awk -v l="$label" -v a="$ours" -v b="$theirs" -v c="$ours_fast" -v d="$theirs_fast" \
     'BEGIN { printf "| %s | %.1f | %.1f | %.2f | %.1f | %.1f |", l, a, b, a / b, c, d }')")
 }
@@ -173,8 +174,41 @@ copy_onto() {
   rm -f "$work"/target*.img "$work/check.img"
 }
 
+# The same show from the first image onto empty ones: ReelPack alone, since mcopy takes one image
+# at a time. What it costs beside the copy from a directory tells the host directory's share.
+copy_between() {
+  local runs=$((repeat + 1))
+  for run in $(seq 0 $((runs - 1))); do make_image 16 "$work/target$run.img"; done
+  say "timing: from one image onto another"
+  local lines
+  lines=$("$measure" --repeat "$repeat" --warmup --chdir "$work" --env "REELPACK_DRIVE_B=$work/source16.img" \
+    -- env "REELPACK_DRIVE_A=$work/target{run}.img" "$reelpack" 'B:\SHOW\COPYSHOW' 'A:\SHOW')
+  between=$(sed -n '1s/.*median_ms=\([0-9.]*\).*/\1/p' <<<"$lines" | xargs printf '%.1f')
+  between_fast=$(sed -n '1s/.*min_ms=\([0-9.]*\).*/\1/p' <<<"$lines" | xargs printf '%.1f')
+  check_image 16 "$work/target$((runs - 1)).img" "$work/SHOW"
+  rm -f "$work"/target*.img
+}
+
+# System calls of one copy onto an empty image, "total stat-calls", by strace -c -f.
+calls_of() {
+  strace -f -c -o "$work/strace.txt" "$@" >/dev/null
+  awk '$NF == "total" { total = $4 } $NF == "newfstatat" || $NF == "fstat" || $NF == "statx" { stats += $4 }
+       END { print total + 0, stats + 0 }' "$work/strace.txt"
+}
+
 copy_off 16 "$work/SHOW" COPYSHOW "off a 32 MB FAT16 image onto a directory"
 copy_onto 16 "$work/SHOW" COPYSHOW "from a directory onto an empty 32 MB FAT16 image"
+onto_ours=$(printf '%.1f' "$last_ours") onto_mcopy=$last_theirs
+copy_between
+ours_calls="" theirs_calls=""
+if command -v strace >/dev/null 2>&1; then
+  make_image 16 "$work/counted.img"
+  read -r ours_calls ours_stats < <(cd "$work" && calls_of env REELPACK_DRIVE_A="$work/counted.img" REELPACK_DRIVE_C="$work" \
+    "$reelpack" 'C:\SHOW\COPYSHOW' 'A:\SHOW')
+  make_image 16 "$work/counted.img"
+  read -r theirs_calls theirs_stats < <(cd "$work/SHOW" && calls_of sh -c 'mcopy -m -i "$0" * ::SHOW/ && sync -f "$0"' "$work/counted.img")
+  rm -f "$work/counted.img"
+fi
 copy_off 12 "$work/FLOPPY" NEWSHOW "off a 1.44 MB FAT12 floppy image onto a directory"
 copy_onto 12 "$work/FLOPPY" NEWSHOW "from a directory onto an empty 1.44 MB floppy image"
 elapsed=$(($(date +%s) - started))
@@ -210,6 +244,21 @@ checked: fsck.fat -n finds nothing and every file reads back as its source.
 |---|---:|---:|---:|---:|---:|
 HEAD
   printf '%s\n' "${rows[@]}"
+  cat <<TAIL
+
+The show from the first image onto an empty one, by ReelPack alone (\`mcopy -i\` takes one
+image): $between ms (fastest $between_fast ms), $(awk -v a="$between" -v b="$onto_mcopy" 'BEGIN { printf "%.2f", a / b }') times what mcopy takes from the directory
+onto an image. The same copy from the directory takes ReelPack $onto_ours ms: what it costs beyond
+the copy between images is the host directory's share, where every name is looked up as DOS looks
+it up, without regard to case, and every DOS service checks the drive's root and the directory
+on the way again.
+TAIL
+  if [ -n "$ours_calls" ]; then
+    cat <<CALLS
+Counted by \`strace -c -f\` for one copy from the directory onto an empty image: ReelPack
+$ours_calls system calls, $ours_stats of them stat calls; mcopy with \`sync -f\` $theirs_calls, $theirs_stats of them stat calls.
+CALLS
+  fi
 } >"$results"
 rm -rf "$work"
 say "wrote $results"
