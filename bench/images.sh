@@ -183,8 +183,8 @@ copy_between() {
   local lines
   lines=$("$measure" --repeat "$repeat" --warmup --chdir "$work" --env "REELPACK_DRIVE_B=$work/source16.img" \
     -- env "REELPACK_DRIVE_A=$work/target{run}.img" "$reelpack" 'B:\SHOW\COPYSHOW' 'A:\SHOW')
-  between=$(sed -n '1s/.*median_ms=\([0-9.]*\).*/\1/p' <<<"$lines")
-  between_fast=$(sed -n '1s/.*min_ms=\([0-9.]*\).*/\1/p' <<<"$lines")
+  between=$(sed -n '1s/.*median_ms=\([0-9.]*\).*/\1/p' <<<"$lines" | xargs printf '%.1f')
+  between_fast=$(sed -n '1s/.*min_ms=\([0-9.]*\).*/\1/p' <<<"$lines" | xargs printf '%.1f')
   check_image 16 "$work/target$((runs - 1)).img" "$work/SHOW"
   rm -f "$work"/target*.img
 }
@@ -198,7 +198,7 @@ calls_of() {
 
 copy_off 16 "$work/SHOW" COPYSHOW "off a 32 MB FAT16 image onto a directory"
 copy_onto 16 "$work/SHOW" COPYSHOW "from a directory onto an empty 32 MB FAT16 image"
-onto_ours=$last_ours onto_mcopy=$last_theirs
+onto_ours=$(printf '%.1f' "$last_ours") onto_mcopy=$last_theirs
 copy_between
 ours_calls="" theirs_calls=""
 if command -v strace >/dev/null 2>&1; then
