@@ -21,18 +21,18 @@ FileSet ShowWithCharts(std::string_view showName, int charts, int links, std::ui
     ShowSpec show;
     show.description = "Shown from an image";
     for (int chart = 1; chart <= charts; ++chart) {
-        ChartSpec spec;
-        spec.title = "Chart " + std::to_string(chart);
-        spec.chartType = 4;
+        ChartSpec layout;
+        layout.title = "Chart " + std::to_string(chart);
+        layout.chartType = 4;
         for (int link = 1; link <= links; ++link) {
             const std::string name = "L" + std::to_string(chart) + "X" + std::to_string(link) + ".SYM";
-            spec.linkedFiles.push_back(name);
+            layout.linkedFiles.push_back(name);
             const std::size_t size = 1 + (static_cast<std::size_t>(chart * 7919 + link * 104729) % largestLink);
             files.push_back({name, fatimages::Pattern(size, static_cast<std::uint8_t>(seed + chart * 16 + link))});
         }
         const std::string name = "CHART" + std::to_string(chart) + ".CHT";
-        files.push_back({name, ChartBytes(spec)});
-        show.slides.push_back({PaddedName(name), 4, 0, spec.title, 0});
+        files.push_back({name, ChartBytes(layout)});
+        show.slides.push_back({PaddedName(name), 4, 0, layout.title, 0});
     }
     files.push_back({"LOGO.PIC", fatimages::Pattern(3000, seed)});
     show.slides.push_back({PaddedName("LOGO.PIC"), 0, 0, "The logo", 0});
@@ -53,10 +53,10 @@ FileSet Charts(const std::vector<std::string>& names)
 {
     FileSet files;
     for (const std::string& name : names) {
-        ChartSpec spec;
-        spec.title = "Title of " + name;
-        spec.chartType = 1;
-        files.push_back({name, ChartBytes(spec)});
+        ChartSpec layout;
+        layout.title = "Title of " + name;
+        layout.chartType = 1;
+        files.push_back({name, ChartBytes(layout)});
     }
     return files;
 }
