@@ -1,16 +1,10 @@
 #include "dos/posix/HostErrors.h"
 
 #include <cerrno>
-#include <optional>
 
 namespace reelpack::posix {
 
 namespace {
-
-struct HostErrorMeaning {
-    DosStatus status = DosErrorAccessDenied;
-    std::optional<std::uint8_t> criticalCode;
-};
 
 std::uint8_t InputOutputCriticalCode(HostActivity activity)
 {
@@ -22,14 +16,14 @@ std::uint8_t InputOutputCriticalCode(HostActivity activity)
     return CriticalGeneralFailure;
 }
 
-HostErrorMeaning MeaningOf(int hostError, HostActivity activity, bool missingIsLastComponent)
+DosStatus MeaningOf(int hostError, HostActivity activity, bool missingIsLastComponent)
 {
     switch (hostError) {
-    case ENOENT: return {missingIsLastComponent ? DosErrorFileNotFound : DosErrorPathNotFound, {}};
+    case ENOENT: return missingIsLastComponent ? DosErrorFileNotFound : DosErrorPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-    case ESTALE: return {DosErrorPathNotFound, {}};
+    case ESTALE: return DosErrorPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -39,22 +33,21 @@ HostErrorMeaning MeaningOf(int hostError, HostActivity activity, bool missingIsL
     case ENODEV:
     case EAGAIN:
     case ENOSPC:  // outside a write: no room for a new directory entry, DOS's "directory full"
-    case EDQUOT: return {DosErrorAccessDenied, {}};
-    case EEXIST: return {DosErrorFileExists, {}};
+    case EDQUOT: return DosErrorAccessDenied;
+    case EEXIST: return DosErrorFileExists;
     case EMFILE:
-    case ENFILE: return {DosErrorTooManyOpenFiles, {}};
-    case EBADF: return {DosErrorInvalidHandle, {}};
-    case ENOMEM: return {8, {}};  // DOS's "insufficient memory"
-    case EROFS: return {DosErrorWriteProtected, CriticalWriteProtect};
-    case ENOMEDIUM: return {DosErrorDriveNotReady, CriticalDriveNotReady};
+    case ENFILE: return DosErrorTooManyOpenFiles;
+    case EBADF: return DosErrorInvalidHandle;
+    case ENOMEM: return 8;  // DOS's "insufficient memory"
+    case EROFS: return CriticalStatus(CriticalWriteProtect);
+    case ENOMEDIUM: return CriticalStatus(CriticalDriveNotReady);
     case EIO: {
-        const std::uint8_t code = InputOutputCriticalCode(activity);
-        return {static_cast<DosStatus>(DosErrorWriteProtected + code), code};
+        return CriticalStatus(InputOutputCriticalCode(activity));
     }
     default: break;
     }
     // Anything else the host may answer is refused access rather than a guess at a worse fault.
-    return {DosErrorAccessDenied, {}};
+    return DosErrorAccessDenied;
 }
 
 }  // namespace
@@ -63,7 +56,7 @@ DosStatus CriticalStatus(std::uint8_t code) { return static_cast<DosStatus>(DosE
 
 DosStatus StatusForHostError(int hostError, HostActivity activity, bool missingIsLastComponent)
 {
-    return MeaningOf(hostError, activity, missingIsLastComponent).status;
+    return MeaningOf(hostError, activity, missingIsLastComponent);
 }
 
 bool IsDiskFull(int hostError) { return hostError == ENOSPC || hostError == EDQUOT || hostError == EFBIG; }

@@ -2,9 +2,9 @@
 
 namespace reelpack::posix {
 
-std::string KnownDirectories::KeyOf(std::size_t drive, const std::vector<std::string>& dosNames)
+std::string KnownDirectories::KeyOf(const std::vector<std::string>& dosNames)
 {
-    std::string key(1, static_cast<char>('A' + drive));
+    std::string key;
     for (const std::string& name : dosNames) {
         key += '\\';
         key += name;
@@ -12,10 +12,9 @@ std::string KnownDirectories::KeyOf(std::size_t drive, const std::vector<std::st
     return key;
 }
 
-const KnownDirectory* KnownDirectories::Find(std::size_t drive, const std::vector<std::string>& dosNames,
-                                             struct stat& info)
+const KnownDirectory* KnownDirectories::Find(const std::vector<std::string>& dosNames, struct stat& info)
 {
-    const auto found = known_.find(KeyOf(drive, dosNames));
+    const auto found = known_.find(KeyOf(dosNames));
     if (found == known_.end()) return nullptr;
     const KnownDirectory& directory = found->second;
     // The directory is still there and still the same one: every directory above it is there too,
@@ -28,10 +27,10 @@ const KnownDirectory* KnownDirectories::Find(std::size_t drive, const std::vecto
     return nullptr;
 }
 
-void KnownDirectories::Remember(std::size_t drive, const std::vector<std::string>& dosNames,
-                                const std::string& hostPath, const struct stat& info)
+void KnownDirectories::Remember(const std::vector<std::string>& dosNames, const std::string& hostPath,
+                                const struct stat& info)
 {
-    known_[KeyOf(drive, dosNames)] = KnownDirectory{hostPath, info.st_dev, info.st_ino};
+    known_[KeyOf(dosNames)] = KnownDirectory{hostPath, info.st_dev, info.st_ino};
 }
 
 }  // namespace reelpack::posix

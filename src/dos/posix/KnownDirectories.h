@@ -25,15 +25,14 @@ struct KnownDirectory {
 
 class KnownDirectories {
 public:
-    // The host directory that DOS reached as these names below the root of `drive`, when it is
+    // The host directory that DOS reached as these names below the disk's root, when it is
     // still the same directory; its fresh stat goes to `info`.
-    const KnownDirectory* Find(std::size_t drive, const std::vector<std::string>& dosNames, struct stat& info);
+    const KnownDirectory* Find(const std::vector<std::string>& dosNames, struct stat& info);
 
-    void Remember(std::size_t drive, const std::vector<std::string>& dosNames, const std::string& hostPath,
-                  const struct stat& info);
+    void Remember(const std::vector<std::string>& dosNames, const std::string& hostPath, const struct stat& info);
 
 private:
-    static std::string KeyOf(std::size_t drive, const std::vector<std::string>& dosNames);
+    static std::string KeyOf(const std::vector<std::string>& dosNames);
 
     std::unordered_map<std::string, KnownDirectory> known_;
 };

@@ -143,7 +143,7 @@ DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
 {
     if (directory.empty()) return EnterRoot(reached);
     // A directory reached before is taken again after one stat of it.
-    if (const KnownDirectory* known = state_.knownDirectories.Find(0, directory, reached.info)) {
+    if (const KnownDirectory* known = state_.knownDirectories.Find(directory, reached.info)) {
         reached.hostPath = known->hostPath;
         return DosOk;
     }
@@ -165,7 +165,7 @@ DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
         reached.hostPath = std::move(hostPath);
         reached.info = info;
     }
-    state_.knownDirectories.Remember(0, directory, reached.hostPath, reached.info);
+    state_.knownDirectories.Remember(directory, reached.hostPath, reached.info);
     return DosOk;
 }
 
