@@ -102,45 +102,43 @@ TEST_F(DirectoriesTest, ADriveWhoseRootIsGoneIsNotReady)
     EXPECT_EQ(CurrentDirectory(), "C:\\");
 }
 
-// A directory the run has walked to is taken again without walking its path, so every way in which
-// someone else can change that path between two services must still be seen.
-TEST_F(DirectoriesTest, ADirectoryReachedBeforeIsWalkedAfreshOnceChangedUnderneath)
+// A directory the run has reached is held for the run: one that another program moves elsewhere
+// is followed where it went, one that is removed is a path that is no longer there, and a drive
+// whose root is removed is not ready.
+TEST_F(DirectoriesTest, AHeldDirectoryIsFollowedWhereItGoes)
 {
     tree.Write("c/shows/q1/file.txt", "first");
     tree.Write("floppy/shows/file.txt", "x");
-    tree.Write("elsewhere/file.txt", "linked");
     Attach({{'A', tree.Path("floppy")}, {'C', tree.Path("c")}}, tree.Path("c"));
     std::string contents;
     ASSERT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosOk);
     ASSERT_EQ(contents, "first");
 
-    // Moved away, and another directory made under the same name.
+    // Moved away, and another directory made under the same name: the run keeps the one it holds,
+    // for reading and for writing.
     fs::rename(tree.Path("c/shows"), tree.Path("c/old"));
     tree.Write("c/shows/q1/file.txt", "second");
     EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosOk);
-    EXPECT_EQ(contents, "second");
+    EXPECT_EQ(contents, "first");
+    EXPECT_EQ(WriteFile("C:\\SHOWS\\Q1\\NEW.TXT", "new"), DosOk);
+    EXPECT_EQ(ReadFileBytes(tree.Path("c/old/q1/NEW.TXT")), BytesOf("new"));
+    EXPECT_FALSE(Exists(tree.Path("c/shows/q1/NEW.TXT")));
 
-    // Replaced by a file of that name.
-    fs::remove_all(tree.Path("c/shows/q1"));
-    tree.Write("c/shows/q1", "not a directory");
+    // Removed: its files are on a path that is not found, and changing to it walks the path
+    // afresh, which now leads to the directory made in its place.
+    fs::remove_all(tree.Path("c/old/q1"));
     EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosErrorPathNotFound);
-
-    // Replaced by a symbolic link to another directory: the link is followed as any path's is.
-    fs::remove(tree.Path("c/shows/q1"));
-    fs::create_directory_symlink(tree.Path("elsewhere"), tree.Path("c/shows/q1"));
-    EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosOk);
-    EXPECT_EQ(contents, "linked");
-
-    // Removed: the path is not found, and the name in it is no longer a directory either.
-    fs::remove(tree.Path("c/shows/q1"));
-    EXPECT_EQ(ReadFile("C:\\SHOWS\\Q1\\FILE.TXT", contents), DosErrorPathNotFound);
-    EXPECT_EQ(DosChangeDirectory(dos, PathString("C:\\SHOWS\\Q1")), DosErrorPathNotFound);
+    EXPECT_EQ(WriteFile("C:\\SHOWS\\Q1\\NEW.TXT", "new"), DosErrorPathNotFound);
+    EXPECT_EQ(DosChangeDirectory(dos, PathString("C:\\OLD\\Q1")), DosErrorPathNotFound);
 
     // The whole drive taken away after a directory on it was reached: not ready, as DOS says it.
     ASSERT_EQ(ReadFile("A:\\SHOWS\\FILE.TXT", contents), DosOk);
     fs::remove_all(tree.Path("floppy"));
     EXPECT_EQ(ReadFile("A:\\SHOWS\\FILE.TXT", contents), DosErrorDriveNotReady);
+    EXPECT_EQ(WriteFile("A:\\SHOWS\\NEW.TXT", "new"), DosErrorDriveNotReady);
+    EXPECT_EQ(DosChangeDirectory(dos, PathString("A:")), DosErrorDriveNotReady);
     EXPECT_EQ(dos.pendingCriticalError, 0);
+    EXPECT_FALSE(Exists(tree.Path("floppy")));
 }
 
 TEST_F(DirectoriesTest, SameDirectorySeesThroughDriveLettersAndLinks)

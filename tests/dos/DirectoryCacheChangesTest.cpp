@@ -53,8 +53,8 @@ protected:
 };
 
 // The other process acts right after the program has read the directory, within the same tick
-// of the host's clock, and the program's very next look-up must still see the new name.
-TEST_F(DirectoryCacheChangesTest, ALookUpSeesAFileAnotherProcessMadeAMomentAfterTheRead)
+// of the host's clock, and the program's next search must still see the new name.
+TEST_F(DirectoryCacheChangesTest, ASearchSeesAFileAnotherProcessMadeAMomentAfterTheRead)
 {
     tree.Write("c/first.cht", "x");
     LetTheDirectorySettle();
@@ -66,8 +66,8 @@ TEST_F(DirectoryCacheChangesTest, ALookUpSeesAFileAnotherProcessMadeAMomentAfter
         // A look-up of a missing name reads the directory (or trusts a view read just before).
         ASSERT_EQ(DosFindFirst(dos, PathString("NOSUCH.CHT"), buffer), DosErrorFileNotFound);
         CreateInAnotherProcess(tree.Path("c") / name);
-        EXPECT_EQ(DosFindFirst(dos, PathString(UpperCaseForTest(name)), buffer), DosOk);
         EXPECT_EQ(FindAll("NEW*.CHT").size(), static_cast<std::size_t>(round + 1));
+        EXPECT_EQ(DosFindFirst(dos, PathString(UpperCaseForTest(name)), buffer), DosOk);
     }
 }
 

@@ -73,7 +73,9 @@ TEST_F(DirectoryCacheTest, UpperCaseNamesNeedNoDirectoryRead)
     EXPECT_EQ(Reads(), 0u);
 }
 
-TEST_F(DirectoryCacheTest, ChangesMadeByOthersAreSeen)
+// The run answers a name from what it has seen of the directory, so every look-up between two
+// searches agrees with the others; a search sees the directory as it is when it begins.
+TEST_F(DirectoryCacheTest, ChangesMadeByOthersAreSeenByTheNextSearch)
 {
     tree.Write("c/old.cht", "old");
     tree.Write("c/keep.cht", "keep");
@@ -81,22 +83,42 @@ TEST_F(DirectoryCacheTest, ChangesMadeByOthersAreSeen)
     AttachC();
     EXPECT_EQ(FindAll("*.CHT"), (std::vector<std::string>{"KEEP.CHT", "OLD.CHT"}));
 
-    // Another program changes the directory; the very next look-ups see it.
+    // Another program changes the directory: a look-up still answers what the run saw, a search
+    // sees the change, and the look-ups after it agree with it.
     tree.Write("c/new.cht", "new");
     fs::remove(tree.Path("c/old.cht"));
+    FindBuffer buffer;
+    EXPECT_EQ(DosFindFirst(dos, PathString("NEW.CHT"), buffer), DosErrorFileNotFound);
+    EXPECT_EQ(FindAll("*.CHT"), (std::vector<std::string>{"KEEP.CHT", "NEW.CHT"}));
     std::string contents;
     EXPECT_EQ(ReadFile("NEW.CHT", contents), DosOk);
     EXPECT_EQ(ReadFile("OLD.CHT", contents), DosErrorFileNotFound);
-    EXPECT_EQ(FindAll("*.CHT"), (std::vector<std::string>{"KEEP.CHT", "NEW.CHT"}));
 
-    // A renamed entry, and a file whose contents grew (which leaves the directory alone).
+    // A renamed entry, and a file whose contents grew (which leaves the directory's stamp alone).
     fs::rename(tree.Path("c/new.cht"), tree.Path("c/renamed.cht"));
     tree.Write("c/keep.cht", std::string(5000, 'k'));
-    FindBuffer buffer;
-    EXPECT_EQ(DosFindFirst(dos, PathString("NEW.CHT"), buffer), DosErrorFileNotFound);
+    ASSERT_EQ(DosFindFirst(dos, PathString("KEEP.CHT"), buffer), DosOk);
+    EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 4);
+    EXPECT_EQ(FindAll("*.CHT"), (std::vector<std::string>{"KEEP.CHT", "RENAMED.CHT"}));
     ASSERT_EQ(DosFindFirst(dos, PathString("KEEP.CHT"), buffer), DosOk);
     EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 5000);
-    EXPECT_EQ(DosFindFirst(dos, PathString("RENAMED.CHT"), buffer), DosOk);
+    EXPECT_EQ(DosFindFirst(dos, PathString("NEW.CHT"), buffer), DosErrorFileNotFound);
+}
+
+// Opening a file is the freshest word on it: what a search reports afterwards is what the open saw.
+TEST_F(DirectoryCacheTest, OpeningAFileRefreshesWhatTheRunKnowsOfIt)
+{
+    tree.Write("c/chart.cht", "four");
+    AttachC();
+    FindBuffer buffer;
+    ASSERT_EQ(DosFindFirst(dos, PathString("CHART.CHT"), buffer), DosOk);
+    EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 4);
+    tree.Write("c/chart.cht", "eight...");
+    std::string contents;
+    ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
+    EXPECT_EQ(contents, "eight...");
+    ASSERT_EQ(DosFindFirst(dos, PathString("CHART.CHT"), buffer), DosOk);
+    EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 8);
 }
 
 TEST_F(DirectoryCacheTest, TheProgramsOwnChangesKeepTheViewWithoutRereading)
@@ -167,9 +189,11 @@ TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
     LetTheDirectorySettle();
 
     posix::DirectoryCache cache;
+    const posix::Descriptor held(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held.IsOpen());
     using posix::ListedKind;
-    // An upper-case name that exists is answered by its own lstat, before any listing is read.
-    const posix::DirectoryLookup upper = cache.Lookup(directory.string(), "UPPER.CHT");
+    // An upper-case name that exists is answered by its own stat, before any listing is read.
+    const posix::DirectoryLookup upper = cache.Lookup(directory.string(), held.Get(), "UPPER.CHT");
     EXPECT_EQ(upper.hostName, "UPPER.CHT");
     EXPECT_TRUE(upper.entryInfo.has_value());
     EXPECT_FALSE(upper.listedKind.has_value());
@@ -193,7 +217,7 @@ TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dosName);
-        const posix::DirectoryLookup found = cache.Lookup(directory.string(), c.dosName);
+        const posix::DirectoryLookup found = cache.Lookup(directory.string(), held.Get(), c.dosName);
         EXPECT_EQ(found.hostError, 0);
         EXPECT_EQ(found.hostName, c.hostName);
         EXPECT_EQ(found.listedKind, c.kind);
@@ -201,10 +225,9 @@ TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
     EXPECT_EQ(cache.DirectoryReads(), 1u);
 
     // The program's own create is recorded as a regular file, without reading the directory.
-    cache.BeginChange(directory.string());
     tree.Write("c/NEW.CHT", "x");
-    cache.EndCreate(directory.string(), "NEW.CHT", "NEW.CHT");
-    const posix::DirectoryLookup created = cache.Lookup(directory.string(), "NEW.CHT");
+    cache.Created(directory.string(), "NEW.CHT", "NEW.CHT");
+    const posix::DirectoryLookup created = cache.Lookup(directory.string(), held.Get(), "NEW.CHT");
     EXPECT_EQ(created.hostName, "NEW.CHT");
     EXPECT_EQ(created.listedKind, ListedKind::RegularFile);
     EXPECT_EQ(cache.DirectoryReads(), 1u);

@@ -220,12 +220,11 @@ TEST_F(ShowFileTest, LoadFailures)
         EXPECT_TRUE(IsClosed(fileBlock));
     }
 
+    // A read-only show loads to be read, and is refused only when it is to be updated.
+    MakeReadOnly(tree.Write("RO.SHW", ShowBytes({})));
     FileBlock missing;
     LoadShowImage(dos, files, missing, PathString("NONE.SHW"), ShowAccess::ReadOnly);
     EXPECT_EQ(missing.status, DosErrorFileNotFound);
-
-    // A read-only show loads to be read, and is refused only when it is to be updated.
-    MakeReadOnly(tree.Write("RO.SHW", ShowBytes({})));
     FileBlock forUpdate;
     LoadShowImage(dos, files, forUpdate, PathString("RO.SHW"), ShowAccess::ForUpdate);
     EXPECT_EQ(forUpdate.status, DosErrorAccessDenied);

@@ -62,18 +62,45 @@ void OpenRoot(DiskState& disk)
 {
     disk.rootDescriptor = Descriptor(RetryAfterSignal([&] { return open(disk.root.c_str(), directoryFlags); }));
     disk.canonicalRoot = Canonical(disk.root).value_or(std::string());
+    struct stat info {};
+    if (disk.rootDescriptor.IsOpen() && fstat(disk.rootDescriptor.Get(), &info) == 0) disk.rootDevice = info.st_dev;
 }
 
-DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, const struct stat& reached,
+bool RootRemoved(const DiskState& disk)
+{
+    struct stat info {};
+    return !disk.rootDescriptor.IsOpen() || fstat(disk.rootDescriptor.Get(), &info) != 0 || info.st_nlink == 0;
+}
+
+bool DirectoryRemoved(int directory)
+{
+    struct stat info {};
+    return fstat(directory, &info) == 0 && info.st_nlink == 0;
+}
+
+DosStatus StatusForDiskError(const DiskState& disk, int hostError, HostActivity activity, bool missingIsLastComponent,
+                             int directory)
+{
+    // The disk holds its directories, so a directory moved elsewhere is still reached; what is
+    // missing under a root that was removed is a drive whose disk is gone, and what is missing in
+    // a directory that was removed is on a path that no longer is.
+    if (hostError == ENOENT && RootRemoved(disk)) return CriticalStatus(CriticalDriveNotReady);
+    if (hostError == ENOENT && directory >= 0 && DirectoryRemoved(directory)) return DosErrorPathNotFound;
+    return StatusForHostError(hostError, activity, missingIsLastComponent);
+}
+
+DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, int heldDescriptor, LinksOnTheWay links,
                                   int& directory)
 {
+    // Reached from the root one real directory at a time, the held directory is beneath the root.
+    if (links == LinksOnTheWay::None) {
+        directory = heldDescriptor;
+        return DosOk;
+    }
     const auto held = disk.writableDirectories.find(hostPath);
     if (held != disk.writableDirectories.end()) {
-        if (held->second.device == reached.st_dev && held->second.inode == reached.st_ino) {
-            directory = held->second.descriptor.Get();
-            return DosOk;
-        }
-        disk.writableDirectories.erase(held);
+        directory = held->second.Get();
+        return DosOk;
     }
     // A root that was not there at start is taken when it first is.
     if (!disk.rootDescriptor.IsOpen()) OpenRoot(disk);
@@ -97,16 +124,10 @@ DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, 
         const int hostError = errno;
         // A way out of the root, or a link where no link may be followed, is refused access.
         if (hostError == EXDEV || hostError == ELOOP || hostError == ENOSYS) return DosErrorAccessDenied;
-        return StatusForHostError(hostError, HostActivity::Other, false);
+        return StatusForDiskError(disk, hostError, HostActivity::Other, false);
     }
-    DiskState::WritableDirectory writable;
-    writable.descriptor = Descriptor(opened);
-    struct stat info {};
-    if (fstat(opened, &info) != 0) return StatusForHostError(errno, HostActivity::Other);
-    writable.device = info.st_dev;
-    writable.inode = info.st_ino;
     directory = opened;
-    disk.writableDirectories[hostPath] = std::move(writable);
+    disk.writableDirectories[hostPath] = Descriptor(opened);
     return DosOk;
 }
 

@@ -9,20 +9,33 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <string>
+
 #include "dos/Dos.h"
 #include "dos/posix/Descriptor.h"
 #include "dos/posix/DiskState.h"
+#include "dos/posix/HostErrors.h"
 
 namespace reelpack::posix {
 
 // Opens the disk's root when it is there, following a root that is itself a symbolic link once, now.
 void OpenRoot(DiskState& disk);
 
-// The host directory `hostPath` (below the disk's root, as the disk reached it, with the host's
-// stat of it then), opened beneath the root for an operation that writes. The disk holds the
-// descriptor for the run: a directory written in once costs nothing more to write in again, as long
-// as the path still leads to it.
-DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, const struct stat& reached,
+// The directory the disk holds as `heldDescriptor`, reached as `hostPath`, for an operation that
+// writes. A directory reached through real directories alone is beneath the root and is used as
+// it is. One reached through a link is opened beneath the root once and held for the run, and
+// refused with 5 where the link leads out.
+DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, int heldDescriptor, LinksOnTheWay links,
                                   int& directory);
+
+// The DOS status for a host error met in `directory`, a directory the disk holds (or none): an
+// entry missing because the whole drive's root was removed is a drive that is not ready, one
+// missing because its directory was removed is a path not found.
+DosStatus StatusForDiskError(const DiskState& disk, int hostError, HostActivity activity,
+                             bool missingIsLastComponent = true, int directory = -1);
+bool RootRemoved(const DiskState& disk);
+// The directory held as `directory` was removed from the host (a descriptor keeps it in being).
+bool DirectoryRemoved(int directory);
 
 }  // namespace reelpack::posix

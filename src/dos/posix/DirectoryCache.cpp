@@ -1,11 +1,14 @@
 #include "dos/posix/DirectoryCache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "dos/posix/Descriptor.h"
 #include "dos/posix/ListingReader.h"
 
 namespace reelpack::posix {
@@ -42,14 +45,6 @@ bool ChangedTooRecently(const timespec& modified, const timespec& readStart)
     return elapsed < tick;
 }
 
-std::string EntryPath(const std::string& directory, std::string_view name)
-{
-    std::string path = directory == "/" ? std::string() : directory;
-    path += '/';
-    path += name;
-    return path;
-}
-
 // Room for the entries a directory of that size holds, judged by the host's size of the
 // directory: about 20 bytes an entry on the common file systems (ext4's records of 8.3 names,
 // tmpfs's fixed 20, btrfs's twice the name), so the vector rarely grows while it is filled. The
@@ -73,14 +68,6 @@ void AddVariant(ListedEntry& kept, const ListedEntry& another)
     }
 }
 
-void AnswerFrom(const DirectoryListing& listing, std::string_view dosName, DirectoryLookup& result)
-{
-    const auto found = listing.Find(dosName);
-    if (found == listing.end()) return;
-    result.hostName = found->HostName();
-    result.listedKind = found->kind;
-}
-
 }  // namespace
 
 DirectoryListing::const_iterator DirectoryListing::Find(std::string_view dosName) const
@@ -98,41 +85,29 @@ DirectoryListing::const_iterator DirectoryListing::UpperBound(std::string_view d
     return std::upper_bound(entries_.begin(), entries_.end(), key, KeyBefore);
 }
 
-DirectoryCache::View* DirectoryCache::ValidView(const std::string& directory, int& hostError,
-                                                const struct stat* current)
-{
-    auto found = views_.find(directory);
-    if (found == views_.end()) return nullptr;
-    View& view = found->second;
-    struct stat info {};
-    if (current != nullptr) {
-        info = *current;
-    } else if (stat(directory.c_str(), &info) != 0) {
-        hostError = errno;
-        views_.erase(found);
-        return nullptr;
-    }
-    if (view.racy || info.st_dev != view.device || info.st_ino != view.inode ||
-        !SameTime(info.st_mtim, view.modified)) {
-        return nullptr;
-    }
-    return &view;
-}
-
-DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int& hostError)
+DirectoryCache::View* DirectoryCache::Rebuild(Directory& known, int descriptor, int& hostError)
 {
     timespec readStart{};
     clock_gettime(CLOCK_REALTIME, &readStart);
-    struct stat info {};
-    if (stat(directory.c_str(), &info) != 0) {
+    known.view.reset();
+    // The entries' stats may be as old as the listing that is being replaced.
+    known.entries.clear();
+    const int listed = RetryAfterSignal([&] { return openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (listed < 0) {
         hostError = errno;
-        views_.erase(directory);
         return nullptr;
     }
-    DIR* stream = opendir(directory.c_str());
+    struct stat info {};
+    if (fstat(listed, &info) != 0 || info.st_nlink == 0) {
+        // A directory that was removed lists as empty; it is a directory that is not there.
+        hostError = info.st_nlink == 0 ? ENOENT : errno;
+        close(listed);
+        return nullptr;
+    }
+    DIR* stream = fdopendir(listed);
     if (stream == nullptr) {
         hostError = errno;
-        views_.erase(directory);
+        close(listed);
         return nullptr;
     }
     ++directoryReads_;
@@ -141,7 +116,6 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
     closedir(stream);
     if (readError != 0) {
         hostError = readError;
-        views_.erase(directory);
         return nullptr;
     }
     // Host entries that differ only in case stand next to each other now; each name keeps one.
@@ -156,124 +130,143 @@ DirectoryCache::View* DirectoryCache::Rebuild(const std::string& directory, int&
     entries.resize(kept);
     if (entries.capacity() > 2 * entries.size() + 64) entries.shrink_to_fit();
 
-    View& view = views_[directory];
+    View& view = known.view.emplace();
     view.device = info.st_dev;
     view.inode = info.st_ino;
     view.modified = info.st_mtim;
-    // A stamp the program's own change left is no sign of a change by someone else; a change by
-    // someone else in the same tick as the program's own would go unseen either way, as it does
-    // when the program's change keeps the view (EndChange).
-    const auto own = ownStamps_.find(directory);
-    const bool ownChangeLast = own != ownStamps_.end() && SameTime(own->second, info.st_mtim);
-    view.racy = !ownChangeLast && ChangedTooRecently(info.st_mtim, readStart);
-    view.trustedForChange = false;
+    view.racy = ChangedTooRecently(info.st_mtim, readStart);
     view.listing.entries_ = std::move(entries);
     return &view;
 }
 
-DirectoryLookup DirectoryCache::Lookup(const std::string& directory, std::string_view dosName,
-                                       const struct stat* current)
+DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descriptor, std::string_view dosName)
 {
     DirectoryLookup result;
-    if (View* view = ValidView(directory, result.hostError, current)) {
-        AnswerFrom(view->listing, dosName, result);
+    Directory& known = directories_[directory];
+    if (known.view) {
+        const auto found = known.view->listing.Find(dosName);
+        if (found == known.view->listing.end()) return result;
+        result.hostName = found->HostName();
+        result.listedKind = found->kind;
+        const auto info = known.entries.find(*result.hostName);
+        if (info != known.entries.end()) result.entryInfo = info->second;
         return result;
     }
-    if (result.hostError != 0) return result;
     // When the upper-case name itself exists it wins by the case rule, whatever else the directory
     // holds, so one stat answers without reading the directory.
+    const std::string upperCase(dosName);
+    if (const auto info = known.entries.find(upperCase); info != known.entries.end()) {
+        result.hostName = upperCase;
+        result.entryInfo = info->second;
+        return result;
+    }
     struct stat info {};
-    if (lstat(EntryPath(directory, dosName).c_str(), &info) == 0) {
-        result.hostName = std::string(dosName);
+    if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
+        known.entries[upperCase] = info;
+        result.hostName = upperCase;
         result.entryInfo = info;
         return result;
     }
-    View* view = Rebuild(directory, result.hostError);
-    if (view != nullptr) AnswerFrom(view->listing, dosName, result);
+    View* view = Rebuild(known, descriptor, result.hostError);
+    if (view == nullptr) return result;
+    const auto found = view->listing.Find(dosName);
+    if (found != view->listing.end()) {
+        result.hostName = found->HostName();
+        result.listedKind = found->kind;
+    }
     return result;
 }
 
-const DirectoryListing* DirectoryCache::Listing(const std::string& directory, int& hostError,
-                                                const struct stat* current)
+const DirectoryListing* DirectoryCache::Listing(const std::string& directory, int descriptor, ViewCheck check,
+                                                int& hostError)
 {
     hostError = 0;
-    View* view = ValidView(directory, hostError, current);
-    if (view == nullptr && hostError == 0) view = Rebuild(directory, hostError);
+    Directory& known = directories_[directory];
+    if (check == ViewCheck::SearchBegins) known.entries.clear();
+    if (known.view && check == ViewCheck::SearchBegins && !known.view->changedByProgram) {
+        const View& view = *known.view;
+        struct stat info {};
+        if (fstat(descriptor, &info) != 0) {
+            hostError = errno;
+            return nullptr;
+        }
+        if (view.racy || info.st_dev != view.device || info.st_ino != view.inode ||
+            !SameTime(info.st_mtim, view.modified)) {
+            known.view.reset();
+        }
+    }
+    if (known.view) return &known.view->listing;
+    View* view = Rebuild(known, descriptor, hostError);
     return view == nullptr ? nullptr : &view->listing;
 }
 
-void DirectoryCache::BeginChange(const std::string& directory, const struct stat* current)
+const struct stat* DirectoryCache::EntryInfo(const std::string& directory, std::string_view hostName) const
 {
-    struct stat info {};
-    if (current == nullptr && stat(directory.c_str(), &info) == 0) current = &info;
-    int hostError = 0;
-    const bool valid = current != nullptr && ValidView(directory, hostError, current) != nullptr;
-    auto found = views_.find(directory);
-    if (found != views_.end()) found->second.trustedForChange = valid;
+    const auto known = directories_.find(directory);
+    if (known == directories_.end()) return nullptr;
+    const auto info = known->second.entries.find(std::string(hostName));
+    return info == known->second.entries.end() ? nullptr : &info->second;
 }
 
-void DirectoryCache::EndChange(const std::string& directory, ChangeKind kind, std::string_view dosName,
-                               std::string_view hostName)
+void DirectoryCache::RememberEntry(const std::string& directory, std::string_view hostName, const struct stat& info)
 {
-    struct stat info {};
-    const bool seen = stat(directory.c_str(), &info) == 0;
-    if (seen) ownStamps_[directory] = info.st_mtim;
-    auto found = views_.find(directory);
-    if (found == views_.end()) return;
-    View& view = found->second;
-    if (!seen || info.st_ino != view.inode || info.st_dev != view.device) {
-        views_.erase(found);
-        return;
-    }
-    if (!view.trustedForChange) {
-        views_.erase(found);
-        return;
-    }
-    // The view matched the host right before this change, so after it the directory holds what the
-    // view holds plus this one change; its new stamp is taken as the view's own.
-    view.trustedForChange = false;
-    view.modified = info.st_mtim;
-    if (kind == ChangeKind::Hidden) return;
-    std::vector<ListedEntry>& entries = view.listing.entries_;
+    directories_[directory].entries[std::string(hostName)] = info;
+}
+
+void DirectoryCache::EntryChanged(const std::string& directory, std::string_view hostName)
+{
+    const auto known = directories_.find(directory);
+    if (known != directories_.end()) known->second.entries.erase(std::string(hostName));
+}
+
+void DirectoryCache::HiddenChange(const std::string& directory)
+{
+    const auto known = directories_.find(directory);
+    if (known != directories_.end() && known->second.view) known->second.view->changedByProgram = true;
+}
+
+void DirectoryCache::Created(const std::string& directory, std::string_view dosName, std::string_view hostName)
+{
+    EntryChanged(directory, hostName);
+    HiddenChange(directory);
+    const auto known = directories_.find(directory);
+    if (known == directories_.end() || !known->second.view) return;
+    std::optional<View>& view = known->second.view;
+    std::vector<ListedEntry>& entries = view->listing.entries_;
     NameKey key;
-    if (!KeyOf(dosName, key)) {
-        views_.erase(found);
+    std::optional<ListedEntry> entry = ListedEntryOf(hostName);
+    if (!KeyOf(dosName, key) || !entry || entry->name != key) {
+        view.reset();
         return;
     }
+    entry->kind = ListedKind::RegularFile;
     const auto position = std::lower_bound(entries.begin(), entries.end(), key, NameBefore);
-    const bool listed = position != entries.end() && position->name == key;
-    if (kind == ChangeKind::Created) {
-        std::optional<ListedEntry> entry = ListedEntryOf(hostName);
-        if (entry) entry->kind = ListedKind::RegularFile;
-        if (!entry || entry->name != key) {
-            views_.erase(found);
-        } else if (listed) {
-            AddVariant(*position, *entry);
-        } else {
-            entries.insert(position, *entry);
-        }
-        return;
+    if (position != entries.end() && position->name == key) {
+        AddVariant(*position, *entry);
+    } else {
+        entries.insert(position, *entry);
     }
-    if (!listed) return;
+}
+
+void DirectoryCache::Deleted(const std::string& directory, std::string_view dosName, std::string_view hostName)
+{
+    EntryChanged(directory, hostName);
+    HiddenChange(directory);
+    const auto known = directories_.find(directory);
+    if (known == directories_.end() || !known->second.view) return;
+    std::optional<View>& view = known->second.view;
+    std::vector<ListedEntry>& entries = view->listing.entries_;
+    NameKey key;
+    if (!KeyOf(dosName, key)) return;
+    const auto position = std::lower_bound(entries.begin(), entries.end(), key, NameBefore);
+    if (position == entries.end() || position->name != key) return;
     if (position->hostVariants == 1) {
         entries.erase(position);
     } else {
         // Another host entry of the same name ignoring case now stands for it; which one is
         // known only by reading the directory again.
-        views_.erase(found);
+        view.reset();
     }
 }
-
-void DirectoryCache::EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName)
-{
-    EndChange(directory, ChangeKind::Created, dosName, hostName);
-}
-
-void DirectoryCache::EndDelete(const std::string& directory, std::string_view dosName)
-{
-    EndChange(directory, ChangeKind::Deleted, dosName, {});
-}
-
-void DirectoryCache::EndHiddenChange(const std::string& directory) { EndChange(directory, ChangeKind::Hidden, {}, {}); }
 
 }  // namespace reelpack::posix

@@ -1,9 +1,13 @@
 #pragma once
 
-// DOS's view of host directories, kept in memory. Looking a name up without regard to case means
-// reading the whole host directory, which is the program's real cost, so each directory is read
-// once and answered from memory while it stays the same; one stat of the directory tells whether
-// someone else has changed it since.
+// DOS's view of host directories, kept in memory for the run. Looking a name up without regard to
+// case means reading the whole host directory, and a copy asks for the same few hundred names
+// again and again, so each directory is read once, each entry's stat taken once, and both are
+// answered from memory afterwards. The program's own changes are written into the view as they
+// are made. Another program's changes are seen when a search of the directory begins: the
+// entries' stats are taken afresh then, and the directory's time stamp is compared, so that a
+// view it no longer matches is read again. A directory the program has itself changed since it
+// read it carries the program's stamp, which tells nothing of others; its view is kept.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,37 +46,42 @@ private:
 struct DirectoryLookup {
     int hostError = 0;                    // the directory could not be read
     std::optional<std::string> hostName;  // the entry found, if any
-    // The entry's own lstat, when the look-up had to take one to answer.
+    // What the entry leads to (a symbolic link followed), when the run has already asked.
     std::optional<struct stat> entryInfo;
-    // What the directory's listing says the entry is, when the answer came from a listing that is
-    // up to date; a regular file there needs no lstat of its own before it is opened.
+    // What the directory's listing says the entry is; a regular file there needs no stat of its
+    // own before it is opened.
     std::optional<ListedKind> listedKind;
 };
 
+// When a directory's view is compared with the host again.
+enum class ViewCheck : std::uint8_t {
+    Held,          // the view stands as the run keeps it
+    SearchBegins,  // a search is starting: the directory's time stamp is compared first
+};
+
+// Every call names a directory twice: by the host path the disk reached it by, which keys its
+// view, and by the descriptor the disk holds for it, which the host calls go through.
 class DirectoryCache {
 public:
-    // `current`, where given, is the host's stat of the directory taken a moment before in the
-    // same service call (while its path was resolved); the view is checked against it instead of
-    // asking the host once more.
-
     // Finds the host entry that DOS sees as `dosName` (upper case, a valid 8.3 name).
-    DirectoryLookup Lookup(const std::string& directory, std::string_view dosName,
-                           const struct stat* current = nullptr);
+    DirectoryLookup Lookup(const std::string& directory, int descriptor, std::string_view dosName);
 
-    // The whole listing of a directory, up to date; null with `hostError` set when it cannot be read.
-    // Valid until the next call on this cache.
-    const DirectoryListing* Listing(const std::string& directory, int& hostError, const struct stat* current = nullptr);
+    // The whole listing of a directory; null with `hostError` set when it cannot be read. Valid
+    // until the next call on this cache.
+    const DirectoryListing* Listing(const std::string& directory, int descriptor, ViewCheck check, int& hostError);
 
-    // The program's own changes keep a directory's view true without reading it again. Call
-    // BeginChange right before the host call that changes the directory and EndChange right after
-    // it succeeded.
-    void BeginChange(const std::string& directory, const struct stat* current = nullptr);
-    // The program creates only regular files, and the view records the new entry as one.
-    void EndCreate(const std::string& directory, std::string_view dosName, std::string_view hostName);
-    void EndDelete(const std::string& directory, std::string_view dosName);
-    // A change that no DOS name shows: a temporary file made or removed, a file renamed over its
-    // own name.
-    void EndHiddenChange(const std::string& directory);
+    // What a host entry of the directory leads to, as the run last saw it, and the stat to keep.
+    const struct stat* EntryInfo(const std::string& directory, std::string_view hostName) const;
+    void RememberEntry(const std::string& directory, std::string_view hostName, const struct stat& info);
+
+    // The program's own changes, made right after the host call that made them succeeded. The
+    // program creates only regular files, and the view records the new entry as one; a changed
+    // entry's stat is taken afresh when next it is needed.
+    void Created(const std::string& directory, std::string_view dosName, std::string_view hostName);
+    void Deleted(const std::string& directory, std::string_view dosName, std::string_view hostName);
+    void EntryChanged(const std::string& directory, std::string_view hostName);
+    // A change that no DOS name shows (a temporary file made), which moves the directory's stamp.
+    void HiddenChange(const std::string& directory);
 
     // How many times a host directory was read in full; for checks of the cache itself.
     std::size_t DirectoryReads() const { return directoryReads_; }
@@ -83,22 +92,21 @@ private:
         ino_t inode = 0;
         timespec modified{};
         // The directory changed so shortly before it was read that a later change could carry
-        // the same time stamp; such a view is read again instead of trusted.
+        // the same time stamp; the next search reads it again instead of trusting the stamp.
         bool racy = true;
-        // Checked against the host right before the program's own change began.
-        bool trustedForChange = false;
+        bool changedByProgram = false;
         DirectoryListing listing;
     };
+    struct Directory {
+        std::optional<View> view;
+        // The stats of entries the run has asked about, by host name.
+        std::unordered_map<std::string, struct stat> entries;
+    };
 
-    View* ValidView(const std::string& directory, int& hostError, const struct stat* current);
-    View* Rebuild(const std::string& directory, int& hostError);
-    enum class ChangeKind : std::uint8_t { Created, Deleted, Hidden };
-    void EndChange(const std::string& directory, ChangeKind kind, std::string_view dosName, std::string_view hostName);
+    View* Rebuild(Directory& known, int descriptor, int& hostError);
 
-    std::unordered_map<std::string, View> views_;
+    std::unordered_map<std::string, Directory> directories_;
     std::size_t directoryReads_ = 0;
-    // Each directory's stamp right after the program's own last change to it.
-    std::unordered_map<std::string, timespec> ownStamps_;
 };
 
 }  // namespace reelpack::posix

@@ -41,6 +41,14 @@ struct HeldWrites {
     std::size_t lastCount = 0;
 };
 
+// What the run last learned of a file system's free room, and what it has written there since;
+// it spares a look at the free room before every file.
+struct RoomCheck {
+    bool checked = false;
+    std::uint64_t free = 0;
+    std::uint64_t writtenSince = 0;
+};
+
 // One open file of the disk.
 struct OpenFile {
     int descriptor = -1;
@@ -52,6 +60,7 @@ struct OpenFile {
     // names the file is committed under.
     int directory = -1;
     dev_t device = 0;
+    RoomCheck* room = nullptr;  // the disk's record for the file system written on
     std::string directoryPath;
     std::string dosName;
     std::string hostName;
@@ -72,23 +81,21 @@ struct DiskState {
     // host's own path of it (links resolved).
     std::string root;
     Descriptor rootDescriptor;
+    dev_t rootDevice = 0;
     std::string canonicalRoot;
 
     DirectoryCache directories;
     KnownDirectories knownDirectories;
 
-    // The directories the disk has written in, each opened beneath the root once and held, by the
-    // host path it was reached by; the identity tells a directory since swapped for another apart.
-    struct WritableDirectory {
-        Descriptor descriptor;
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-    std::unordered_map<std::string, WritableDirectory> writableDirectories;
+    // The directories reached through a symbolic link that the disk has written in, each opened
+    // beneath the root once and held, by the host path it was reached by.
+    std::unordered_map<std::string, Descriptor> writableDirectories;
 
     // Name the temporary files.
     long processId = 0;
     std::size_t temporarySequence = 0;
+    // Node-based, so that the records open files point to stay where they are.
+    std::unordered_map<dev_t, RoomCheck> rooms;
     // One directory on each file system written, for the flush before a run's closing lines.
     std::vector<std::pair<dev_t, Descriptor>> writtenDisks;
 };

@@ -37,12 +37,28 @@ ssize_t ReadOnce(int descriptor, std::uint8_t* target, std::size_t count)
     }
 }
 
-bool RoomToHold(int descriptor)
+// The room is asked of the host again once the run has written as much as the margin since it
+// last asked, so another program filling the disk meanwhile is met within that margin.
+bool RoomToHold(OpenFile& file)
 {
+    RoomCheck* room = file.room;
+    if (room != nullptr && room->checked && room->writtenSince < roomBeyondHeld &&
+        room->free >= room->writtenSince + heldCapacity + roomBeyondHeld) {
+        return true;
+    }
     struct statvfs disk {};
-    if (fstatvfs(descriptor, &disk) != 0 || (disk.f_flag & ST_RDONLY) != 0) return false;
+    if (fstatvfs(file.descriptor, &disk) != 0 || (disk.f_flag & ST_RDONLY) != 0) {
+        if (room != nullptr) room->checked = false;
+        return false;
+    }
     const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    if (room != nullptr) *room = RoomCheck{true, free, 0};
     return free >= heldCapacity + roomBeyondHeld;
+}
+
+void NoteWritten(OpenFile& file, std::size_t count)
+{
+    if (file.room != nullptr) file.room->writtenSince += count;
 }
 
 // Writes the bytes out in as few host calls as the host allows. Returns the bytes written; a
@@ -65,8 +81,10 @@ std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t cou
     return written;
 }
 
-void Hold(HeldWrites& held, const std::uint8_t* source, std::size_t count)
+void Hold(OpenFile& file, const std::uint8_t* source, std::size_t count)
 {
+    HeldWrites& held = file.held;
+    NoteWritten(file, count);
     if (!held.bytes) held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(heldCapacity);
     std::memcpy(held.bytes.get() + held.length, source, count);
     held.length += count;
@@ -161,7 +179,7 @@ WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size
     if (!continuesRun && held.length > 0 && held.length + count <= heldCapacity) {
         // The write that ends a run goes out together with what was held, before it returns.
         const std::size_t before = held.length;
-        Hold(held, source, count);
+        Hold(file, source, count);
         const std::size_t total = held.length;
         held.length = 0;
         held.lastCount = 0;
@@ -176,13 +194,14 @@ WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size
         const int hostError = WriteOutHeld(file);
         if (hostError != 0) return {0, hostError == ENOSPC ? 0 : hostError};
     }
-    if (continuesRun && (held.length > 0 || RoomToHold(file.descriptor))) {
-        Hold(held, source, count);
+    if (continuesRun && (held.length > 0 || RoomToHold(file))) {
+        Hold(file, source, count);
         held.lastCount = count;
         return {count, 0};
     }
     WriteOutcome outcome;
     outcome.moved = WriteAll(file.descriptor, source, count, outcome.hostError);
+    NoteWritten(file, outcome.moved);
     if (outcome.hostError != 0) outcome.moved = 0;
     // Only a write that went out whole can begin a run; after a failure every write goes
     // straight out, so that each one meets the host's answer itself.

@@ -1,5 +1,7 @@
 #include "dos/posix/KnownDirectories.h"
 
+#include <utility>
+
 namespace reelpack::posix {
 
 std::string KnownDirectories::KeyOf(const std::vector<std::string>& dosNames)
@@ -12,25 +14,20 @@ std::string KnownDirectories::KeyOf(const std::vector<std::string>& dosNames)
     return key;
 }
 
-const KnownDirectory* KnownDirectories::Find(const std::vector<std::string>& dosNames, struct stat& info)
+const KnownDirectory* KnownDirectories::Find(const std::vector<std::string>& dosNames) const
 {
     const auto found = known_.find(KeyOf(dosNames));
-    if (found == known_.end()) return nullptr;
-    const KnownDirectory& directory = found->second;
-    // The directory is still there and still the same one: every directory above it is there too,
-    // the drive's root included, so the drive is ready.
-    if (stat(directory.hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == directory.device &&
-        info.st_ino == directory.inode) {
-        return &directory;
-    }
-    known_.erase(found);
-    return nullptr;
+    return found == known_.end() ? nullptr : &found->second;
 }
 
-void KnownDirectories::Remember(const std::vector<std::string>& dosNames, const std::string& hostPath,
-                                const struct stat& info)
+const KnownDirectory& KnownDirectories::Remember(const std::vector<std::string>& dosNames, std::string hostPath,
+                                                 Descriptor descriptor, dev_t device, LinksOnTheWay links)
 {
-    known_[KeyOf(dosNames)] = KnownDirectory{hostPath, info.st_dev, info.st_ino};
+    KnownDirectory& known = known_[KeyOf(dosNames)];
+    known = KnownDirectory{std::move(hostPath), std::move(descriptor), device, links};
+    return known;
 }
+
+void KnownDirectories::Forget(const std::vector<std::string>& dosNames) { known_.erase(KeyOf(dosNames)); }
 
 }  // namespace reelpack::posix

@@ -1,35 +1,40 @@
 #pragma once
 
-// Directories the run has already walked down to. Resolving a path stats every directory from the
-// drive's root down, for every service call; a program that copies six hundred files between two
-// directories walks the same two paths thousands of times. A directory reached before is taken
-// again after one stat of it shows the same host directory still there; anything else walks the
-// path afresh.
+// Directories the run has reached, each held by a descriptor for the rest of the run. A program
+// that copies six hundred files between two directories names the same two paths thousands of
+// times; a directory reached once costs nothing to reach again, and one that another program moves
+// elsewhere while the run holds it is followed where it went.
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "dos/posix/Descriptor.h"
+
 namespace reelpack::posix {
 
+// Whether a symbolic link was followed on the way from the root to a directory.
+enum class LinksOnTheWay : std::uint8_t { None, Followed };
+
 struct KnownDirectory {
-    std::string hostPath;
+    std::string hostPath;  // as the run reached it, which names its view in the directory cache
+    Descriptor descriptor;
     dev_t device = 0;
-    ino_t inode = 0;
+    LinksOnTheWay links = LinksOnTheWay::None;
 };
 
 class KnownDirectories {
 public:
-    // The host directory that DOS reached as these names below the disk's root, when it is
-    // still the same directory; its fresh stat goes to `info`.
-    const KnownDirectory* Find(const std::vector<std::string>& dosNames, struct stat& info);
+    // The directory that DOS reached as these names below the disk's root, if it did.
+    const KnownDirectory* Find(const std::vector<std::string>& dosNames) const;
 
-    void Remember(const std::vector<std::string>& dosNames, const std::string& hostPath, const struct stat& info);
+    const KnownDirectory& Remember(const std::vector<std::string>& dosNames, std::string hostPath,
+                                   Descriptor descriptor, dev_t device, LinksOnTheWay links);
+
+    void Forget(const std::vector<std::string>& dosNames);
 
 private:
     static std::string KeyOf(const std::vector<std::string>& dosNames);

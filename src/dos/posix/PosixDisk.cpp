@@ -39,11 +39,6 @@ constexpr std::uint8_t searchNames = 2;
 // itself, so that running as root does not overrule it.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & anyWritePermission) == 0; }
 
-std::string HostEntryPath(const std::string& directory, const std::string& hostName)
-{
-    return directory == "/" ? "/" + hostName : directory + "/" + hostName;
-}
-
 DiskEntry EntryOf(const FcbName& name, const struct stat& info)
 {
     DiskEntry entry;
@@ -64,27 +59,15 @@ DiskEntry EntryOf(const FcbName& name, const struct stat& info)
     return entry;
 }
 
-// An entry that has vanished, or a symbolic link that leads nowhere, is no match (2).
-DosStatus StatEntry(const std::string& hostPath, struct stat& info)
+// What an entry leads to, a symbolic link followed. An entry that has vanished, or a link that
+// leads nowhere, is no match (2).
+DosStatus StatEntry(const DiskState& disk, int directory, const std::string& hostName, struct stat& info)
 {
-    if (stat(hostPath.c_str(), &info) == 0) return DosOk;
-    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return DosErrorFileNotFound;
+    if (fstatat(directory, hostName.c_str(), &info, 0) == 0) return DosOk;
+    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+        return errno == ENOENT && RootRemoved(disk) ? CriticalStatus(CriticalDriveNotReady) : DosErrorFileNotFound;
+    }
     return StatusForHostError(errno, HostActivity::Other);
-}
-
-// The entry about to be opened for reading, looked at before the open: a regular file, reached
-// through a symbolic link if need be. `entry` is what the host says it is.
-DosStatus CheckBeforeRead(const std::string& hostPath, const std::optional<struct stat>& known, struct stat& entry)
-{
-    if (known) {
-        entry = *known;
-    } else if (lstat(hostPath.c_str(), &entry) != 0) {
-        return StatusForHostError(errno, HostActivity::Other);
-    }
-    if (S_ISLNK(entry.st_mode) && stat(hostPath.c_str(), &entry) != 0) {
-        return StatusForHostError(errno, HostActivity::Other);
-    }
-    return S_ISREG(entry.st_mode) ? DosOk : DosErrorAccessDenied;
 }
 
 // An existing entry that is to be written, looked at where it stands without following a link:
@@ -128,44 +111,57 @@ PosixDisk::PosixDisk(std::string root)
     OpenRoot(state_);
 }
 
-// The root, checked to be there: a drive whose root is gone is a drive with no disk in it, which
-// DOS meets as a critical error.
+// A drive whose root was not there when the run started is a drive with no disk in it, which DOS
+// meets as a critical error; a root that turns up later is taken when it first does.
 DosStatus PosixDisk::EnterRoot(Reached& reached)
 {
-    struct stat info {};
-    if (stat(state_.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return CriticalStatus(CriticalDriveNotReady);
+    if (!state_.rootDescriptor.IsOpen()) OpenRoot(state_);
+    if (!state_.rootDescriptor.IsOpen()) return CriticalStatus(CriticalDriveNotReady);
     reached.hostPath = state_.root;
-    reached.info = info;
+    reached.descriptor = state_.rootDescriptor.Get();
+    reached.device = state_.rootDevice;
+    reached.links = LinksOnTheWay::None;
     return DosOk;
 }
 
 DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
 {
     if (directory.empty()) return EnterRoot(reached);
-    // A directory reached before is taken again after one stat of it.
-    if (const KnownDirectory* known = state_.knownDirectories.Find(directory, reached.info)) {
-        reached.hostPath = known->hostPath;
+    if (const KnownDirectory* known = state_.knownDirectories.Find(directory)) {
+        reached = Reached{known->hostPath, known->descriptor.Get(), known->device, known->links};
         return DosOk;
     }
-    DosStatus status = EnterRoot(reached);
+    Reached parent;
+    DosStatus status = Reach(DirectoryNames(directory.begin(), directory.end() - 1), parent);
     if (status != DosOk) return status;
-    for (const std::string& dosName : directory) {
-        const DirectoryLookup found = state_.directories.Lookup(reached.hostPath, dosName, &reached.info);
-        if (found.hostError != 0) return StatusForHostError(found.hostError, HostActivity::Other, false);
-        if (!found.hostName) return DosErrorPathNotFound;
-        std::string hostPath = HostEntryPath(reached.hostPath, *found.hostName);
-        // The look-up's own lstat of the entry serves unless the entry is a symbolic link.
-        struct stat info {};
-        if (found.entryInfo && !S_ISLNK(found.entryInfo->st_mode)) {
-            info = *found.entryInfo;
-        } else if (stat(hostPath.c_str(), &info) != 0) {
-            return StatusForHostError(errno, HostActivity::Other, false);
-        }
-        if (!S_ISDIR(info.st_mode)) return DosErrorPathNotFound;
-        reached.hostPath = std::move(hostPath);
-        reached.info = info;
+    const DirectoryLookup found = state_.directories.Lookup(parent.hostPath, parent.descriptor, directory.back());
+    if (found.hostError != 0) {
+        return StatusForDiskError(state_, found.hostError, HostActivity::Other, false, parent.descriptor);
     }
-    state_.knownDirectories.Remember(directory, reached.hostPath, reached.info);
+    if (!found.hostName) return DosErrorPathNotFound;
+    // A real directory is opened as it stands; a symbolic link to one is followed, for reading,
+    // and the directory remembers that it was reached through a link.
+    const auto openDirectory = [&](int flags) {
+        return RetryAfterSignal([&] {
+            return openat(parent.descriptor, found.hostName->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+        });
+    };
+    LinksOnTheWay links = parent.links;
+    Descriptor opened(openDirectory(O_NOFOLLOW));
+    if (!opened.IsOpen() && (errno == ENOTDIR || errno == ELOOP)) {
+        opened = Descriptor(openDirectory(0));
+        if (opened.IsOpen()) links = LinksOnTheWay::Followed;
+    }
+    if (!opened.IsOpen()) {
+        if (errno == ENOTDIR || errno == ELOOP) return DosErrorPathNotFound;
+        return StatusForDiskError(state_, errno, HostActivity::Other, false, parent.descriptor);
+    }
+    struct stat info {};
+    if (fstat(opened.Get(), &info) != 0) return StatusForHostError(errno, HostActivity::Other, false);
+    std::string hostPath = parent.hostPath == "/" ? "/" + *found.hostName : parent.hostPath + "/" + *found.hostName;
+    const KnownDirectory& known = state_.knownDirectories.Remember(directory, std::move(hostPath), std::move(opened),
+                                                                   info.st_dev, links);
+    reached = Reached{known.hostPath, known.descriptor.Get(), known.device, known.links};
     return DosOk;
 }
 
@@ -174,26 +170,47 @@ DosStatus PosixDisk::LookUp(const DirectoryNames& directory, const FcbName& name
     DosStatus status = Reach(directory, named.directory);
     if (status != DosOk) return status;
     named.dosName = DosNameOf(name);
-    const DirectoryLookup lookup = state_.directories.Lookup(named.directory.hostPath, named.dosName,
-                                                             &named.directory.info);
-    if (lookup.hostError != 0) return StatusForHostError(lookup.hostError, HostActivity::Other, false);
+    const DirectoryLookup lookup = state_.directories.Lookup(named.directory.hostPath, named.directory.descriptor,
+                                                             named.dosName);
+    if (lookup.hostError != 0) {
+        return StatusForDiskError(state_, lookup.hostError, HostActivity::Other, false, named.directory.descriptor);
+    }
     named.hostName = lookup.hostName;
-    named.hostPath = HostEntryPath(named.directory.hostPath, named.hostName.value_or(named.dosName));
     named.entryInfo = lookup.entryInfo;
     named.listedAsRegularFile = lookup.listedKind == ListedKind::RegularFile;
     return DosOk;
 }
 
+DosStatus PosixDisk::EntryInfoOf(const Named& named, struct stat& info)
+{
+    if (named.entryInfo) {
+        info = *named.entryInfo;
+        return DosOk;
+    }
+    const DosStatus status = StatEntry(state_, named.directory.descriptor, *named.hostName, info);
+    if (status == DosOk) state_.directories.RememberEntry(named.directory.hostPath, *named.hostName, info);
+    return status;
+}
+
 DosStatus PosixDisk::Probe()
 {
     Reached root;
-    return EnterRoot(root);
+    const DosStatus status = EnterRoot(root);
+    if (status != DosOk) return status;
+    return RootRemoved(state_) ? CriticalStatus(CriticalDriveNotReady) : DosOk;
 }
 
 DosStatus PosixDisk::CheckDirectory(const DirectoryNames& directory)
 {
+    // A directory to be made current is looked at once more: one that was removed is walked to
+    // afresh, as DOS would find its path now.
     Reached reached;
-    return Reach(directory, reached);
+    DosStatus status = Reach(directory, reached);
+    if (status != DosOk || directory.empty() || !DirectoryRemoved(reached.descriptor)) return status;
+    state_.knownDirectories.Forget(directory);
+    status = Reach(directory, reached);
+    if (status == DosOk && DirectoryRemoved(reached.descriptor)) return DosErrorPathNotFound;
+    return status;
 }
 
 DosStatus PosixDisk::HostDirectoryOf(const DirectoryNames& directory, std::string& hostPath)
@@ -213,7 +230,7 @@ DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, 
         const DosStatus status = Reach(
             dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1), reached);
         if (status != DosOk) return status;
-        if (stat(reached.hostPath.c_str(), &info) != 0) return StatusForHostError(errno, HostActivity::Other);
+        if (fstat(reached.descriptor, &info) != 0) return StatusForHostError(errno, HostActivity::Other);
         entry = EntryOf(name, info);
         return DosOk;
     }
@@ -221,13 +238,8 @@ DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, 
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
-    // The look-up's own lstat of the entry serves unless the entry is a symbolic link.
-    if (named.entryInfo && !S_ISLNK(named.entryInfo->st_mode)) {
-        info = *named.entryInfo;
-    } else {
-        status = StatEntry(named.hostPath, info);
-        if (status != DosOk) return status;
-    }
+    status = EntryInfoOf(named, info);
+    if (status != DosOk) return status;
     entry = EntryOf(name, info);
     return DosOk;
 }
@@ -240,13 +252,14 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     // A directory that went away while it was searched has no more names.
     if (status == DosErrorPathNotFound) return DosErrorFileNotFound;
     if (status != DosOk) return status;
+    const ViewCheck check = cursor.step == searchDot && !cursor.lastName ? ViewCheck::SearchBegins : ViewCheck::Held;
     while (cursor.step == searchDot || cursor.step == searchDotDot) {
         const bool dot = cursor.step == searchDot;
         cursor.step = dot ? searchDotDot : searchNames;
         const FcbName name = FcbOf(dot ? "." : "..");
         if (directory.empty() || !MatchesPattern(pattern, name)) continue;
         struct stat info {};
-        if (stat(dot ? reached.hostPath.c_str() : HostEntryPath(reached.hostPath, "..").c_str(), &info) == 0) {
+        if ((dot ? fstat(reached.descriptor, &info) : fstatat(reached.descriptor, "..", &info, 0)) == 0) {
             entry = EntryOf(name, info);
             return DosOk;
         }
@@ -254,18 +267,27 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     if (cursor.step != searchNames) return DosErrorFileNotFound;
 
     int hostError = 0;
-    const DirectoryListing* listing = state_.directories.Listing(reached.hostPath, hostError, &reached.info);
-    if (listing == nullptr)
+    const DirectoryListing* listing = state_.directories.Listing(reached.hostPath, reached.descriptor, check,
+                                                                 hostError);
+    if (listing == nullptr) {
+        if (hostError == ENOENT && RootRemoved(state_)) return CriticalStatus(CriticalDriveNotReady);
         return hostError == ENOENT ? DosErrorFileNotFound : StatusForHostError(hostError, HostActivity::Other);
+    }
     // The search goes on after the name it found last, not at a counted position, so that names
     // the program creates or deletes meanwhile neither shift nor repeat its matches.
     auto next = cursor.lastName ? listing->UpperBound(DosNameOf(*cursor.lastName)) : listing->begin();
     for (; next != listing->end(); ++next) {
         if (!MatchesPattern(pattern, FcbOf(next->DosName()))) continue;
+        const std::string hostName = next->HostName();
         struct stat info {};
-        status = StatEntry(HostEntryPath(reached.hostPath, next->HostName()), info);
-        if (status == DosErrorFileNotFound) continue;
-        if (status != DosOk) return status;
+        if (const struct stat* known = state_.directories.EntryInfo(reached.hostPath, hostName)) {
+            info = *known;
+        } else {
+            status = StatEntry(state_, reached.descriptor, hostName, info);
+            if (status == DosErrorFileNotFound) continue;
+            if (status != DosOk) return status;
+            state_.directories.RememberEntry(reached.hostPath, hostName, info);
+        }
         const FcbName name = FcbOf(next->DosName());
         cursor.lastName = name;
         entry = EntryOf(name, info);
@@ -276,9 +298,11 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
 
 DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file)
 {
-    DosStatus status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.info, file.directory);
+    DosStatus status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.descriptor,
+                                               named.directory.links, file.directory);
     if (status != DosOk) return status;
-    file.device = named.directory.info.st_dev;
+    file.device = named.directory.device;
+    file.room = &state_.rooms[file.device];
     file.directoryPath = named.directory.hostPath;
     file.dosName = named.dosName;
     file.hostName = named.hostName.value_or(named.dosName);
@@ -305,13 +329,14 @@ DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, Fi
     }
 
     file.nameIsNew = !exists;
-    const int refused = CreateTemporaryFile(state_, file, exists ? &existing : nullptr, file.descriptor,
-                                            &named.directory.info);
+    const int refused = CreateTemporaryFile(state_, file, exists ? &existing : nullptr, file.descriptor);
     if (refused == 0) {
         file.writeTarget = WriteTarget::Replacement;
         return DosOk;
     }
-    if (!exists || !MayWriteInPlace(refused, existing)) return StatusForHostError(refused, HostActivity::Other);
+    if (!exists || !MayWriteInPlace(refused, existing)) {
+        return StatusForDiskError(state_, refused, HostActivity::Other, true, file.directory);
+    }
     status = OpenInPlace(file, existing, file.descriptor);
     if (status != DosOk) return status;
     if (ftruncate(file.descriptor, 0) != 0) {
@@ -345,23 +370,26 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
     // Only a plain file is opened at all: a directory, FIFO, socket or device is refused before the
     // open, so that opening never blocks and never has the side effects a device open can have;
     // the descriptor is checked again after the open in case the entry was swapped in between.
-    // What an up-to-date listing shows as a regular file is not looked at before: the check after
-    // the open refuses anything else all the same.
-    const bool lookFirst = named.entryInfo || !named.listedAsRegularFile;
-    struct stat entry {};
-    if (lookFirst) {
-        status = CheckBeforeRead(named.hostPath, named.entryInfo, entry);
+    // What the listing shows as a regular file is not looked at before: the check after the open
+    // refuses anything else all the same.
+    if (named.entryInfo || !named.listedAsRegularFile) {
+        struct stat entry {};
+        status = EntryInfoOf(named, entry);
         if (status != DosOk) return status;
+        if (!S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
     }
-    open.descriptor = ::open(named.hostPath.c_str(), O_RDONLY | noSurprises);
-    if (open.descriptor < 0) return StatusForHostError(errno, HostActivity::Reading);
+    open.descriptor = RetryAfterSignal(
+        [&] { return openat(named.directory.descriptor, named.hostName->c_str(), O_RDONLY | noSurprises); });
+    if (open.descriptor < 0) {
+        return StatusForDiskError(state_, errno, HostActivity::Reading, true, named.directory.descriptor);
+    }
     struct stat opened {};
-    const bool seen = fstat(open.descriptor, &opened) == 0;
-    const bool swapped = lookFirst && (opened.st_ino != entry.st_ino || opened.st_dev != entry.st_dev);
-    if (!seen || !S_ISREG(opened.st_mode) || swapped) {
+    if (fstat(open.descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         close(open.descriptor);
         return DosErrorAccessDenied;
     }
+    // What the open saw is the freshest word on the entry.
+    state_.directories.RememberEntry(named.directory.hostPath, *named.hostName, opened);
     open.canRead = true;
     open.timeAtOpen = opened.st_mtim;
     file = std::make_unique<PosixFile>(state_, std::move(open));
@@ -391,32 +419,32 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
     int parent = -1;
-    status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.info, parent);
+    status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.descriptor,
+                                     named.directory.links, parent);
     if (status != DosOk) return status;
     // A symbolic link is refused rather than removed, like every other change through a link.
     struct stat entry {};
     status = CheckWritableEntry(parent, *named.hostName, entry);
     if (status != DosOk) return status;
-    state_.directories.BeginChange(named.directory.hostPath, &named.directory.info);
-    if (unlinkat(parent, named.hostName->c_str(), 0) != 0) return StatusForHostError(errno, HostActivity::Other);
-    state_.directories.EndDelete(named.directory.hostPath, named.dosName);
+    if (unlinkat(parent, named.hostName->c_str(), 0) != 0) {
+        return StatusForDiskError(state_, errno, HostActivity::Other, true, parent);
+    }
+    state_.directories.Deleted(named.directory.hostPath, named.dosName, *named.hostName);
     return DosOk;
 }
 
 std::optional<DiskObjectId> PosixDisk::Identity(const DirectoryNames& directory, const FcbName* name)
 {
-    std::string hostPath;
+    struct stat info {};
     if (name == nullptr) {
         Reached reached;
-        if (Reach(directory, reached) != DosOk) return std::nullopt;
-        hostPath = reached.hostPath;
+        if (Reach(directory, reached) != DosOk || fstat(reached.descriptor, &info) != 0) return std::nullopt;
     } else {
         Named named;
-        if (LookUp(directory, *name, named) != DosOk || !named.hostName) return std::nullopt;
-        hostPath = named.hostPath;
+        if (LookUp(directory, *name, named) != DosOk || !named.hostName || EntryInfoOf(named, info) != DosOk) {
+            return std::nullopt;
+        }
     }
-    struct stat info {};
-    if (stat(hostPath.c_str(), &info) != 0) return std::nullopt;
     return DiskObjectId{&hostObjects, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/Disk.h"
+#include "dos/posix/Confinement.h"
 #include "dos/posix/DiskState.h"
 
 namespace reelpack::posix {
@@ -39,11 +40,13 @@ public:
     std::size_t DirectoryReads() const { return state_.directories.DirectoryReads(); }
 
 private:
-    // A directory reached: its host path, and the host's stat of it taken on the way, so that the
-    // service that reached it can check its view of it without asking the host once more.
+    // A directory reached: its host path, which keys its view in the directory cache, and the
+    // descriptor the disk holds for it.
     struct Reached {
         std::string hostPath;
-        struct stat info {};
+        int descriptor = -1;
+        dev_t device = 0;
+        LinksOnTheWay links = LinksOnTheWay::None;
     };
     DosStatus Reach(const DirectoryNames& directory, Reached& reached);
     DosStatus EnterRoot(Reached& reached);
@@ -53,11 +56,12 @@ private:
         Reached directory;
         std::string dosName;
         std::optional<std::string> hostName;   // none when no entry has the name
-        std::string hostPath;                  // of the entry, or of the name to create
-        std::optional<struct stat> entryInfo;  // the entry's lstat, when the look-up took one
-        bool listedAsRegularFile = false;      // so the directory's up-to-date listing shows it
+        std::optional<struct stat> entryInfo;  // what the entry leads to, when the run knows it
+        bool listedAsRegularFile = false;      // so the directory's listing shows it
     };
     DosStatus LookUp(const DirectoryNames& directory, const FcbName& name, Named& named);
+    // What the named entry leads to, asked of the host where the run does not know it yet.
+    DosStatus EntryInfoOf(const Named& named, struct stat& info);
 
     enum class WriteOpening : std::uint8_t { Update, Create };
     DosStatus OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "dos/posix/Confinement.h"
 #include "dos/posix/HostErrors.h"
 #include "dos/posix/TemporaryFiles.h"
 
@@ -26,11 +27,9 @@ void ForgetTemporary(OpenFile& file)
     file.temporaryName.clear();
 }
 
-void RemoveTemporary(DiskState& host, OpenFile& file)
+void RemoveTemporary(OpenFile& file)
 {
-    host.directories.BeginChange(file.directoryPath);
     unlinkat(file.directory, file.temporaryName.c_str(), 0);
-    host.directories.EndHiddenChange(file.directoryPath);
     ForgetTemporary(file);
 }
 
@@ -80,25 +79,22 @@ void NoteDiskWritten(DiskState& host, const OpenFile& file)
 
 }  // namespace
 
-int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor,
-                        const struct stat* directoryNow)
+int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor)
 {
     for (int attempt = 0; attempt < namesTried; ++attempt) {
         std::string name = TemporaryNameFor(host.processId, ++host.temporarySequence);
         // Remembered before it exists, so that no moment passes in which a signal would leave it.
         const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory, name);
         if (!slot) return EMFILE;
-        host.directories.BeginChange(file.directoryPath, attempt == 0 ? directoryNow : nullptr);
         const int created = RetryAfterSignal(
             [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
         if (created < 0) {
             const int hostError = errno;
             ForgetTemporaryFile(*slot);
-            host.directories.EndHiddenChange(file.directoryPath);
             if (hostError == EEXIST) continue;
             return hostError;
         }
-        host.directories.EndHiddenChange(file.directoryPath);
+        host.directories.HiddenChange(file.directoryPath);
         file.temporaryName = std::move(name);
         file.temporarySlot = slot;
         // A replaced file keeps its permission bits and its owner. Where the owner cannot be kept,
@@ -107,7 +103,7 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
                                     fchown(created, existing->st_uid, existing->st_gid) != 0)) {
             const int hostError = errno;
             close(created);
-            RemoveTemporary(host, file);
+            RemoveTemporary(file);
             return hostError;
         }
         descriptor = created;
@@ -141,7 +137,7 @@ DosStatus StartReplacement(DiskState& host, OpenFile& file)
     if (hostError != 0) {
         // Replacing needs room for both copies; where there is none the old file is kept whole.
         close(temporary);
-        RemoveTemporary(host, file);
+        RemoveTemporary(file);
         return IsDiskFull(hostError) ? DosErrorShortTransfer : StatusForHostError(hostError, HostActivity::Writing);
     }
     close(file.descriptor);
@@ -155,27 +151,26 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
     DosStatus status = DosOk;
     if (file.writeTarget == WriteTarget::Replacement) {
         if (file.writeFailed || closeError != 0) {
-            RemoveTemporary(host, file);
+            RemoveTemporary(file);
         } else {
-            host.directories.BeginChange(file.directoryPath);
             const int renamed = RetryAfterSignal([&] {
                 return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str());
             });
             if (renamed != 0) {
-                status = StatusForHostError(errno, HostActivity::Writing);
-                host.directories.EndHiddenChange(file.directoryPath);
-                RemoveTemporary(host, file);
+                status = StatusForDiskError(host, errno, HostActivity::Writing);
+                RemoveTemporary(file);
             } else {
                 if (file.nameIsNew) {
-                    host.directories.EndCreate(file.directoryPath, file.dosName, file.hostName);
+                    host.directories.Created(file.directoryPath, file.dosName, file.hostName);
                 } else {
-                    host.directories.EndHiddenChange(file.directoryPath);
+                    host.directories.EntryChanged(file.directoryPath, file.hostName);
                 }
                 ForgetTemporary(file);
                 NoteDiskWritten(host, file);
             }
         }
     } else if (file.writeTarget == WriteTarget::InPlace) {
+        host.directories.EntryChanged(file.directoryPath, file.hostName);
         NoteDiskWritten(host, file);
     }
     if (closeError != 0 && status == DosOk) status = StatusForHostError(closeError, HostActivity::Writing);
@@ -186,7 +181,8 @@ void AbandonWrittenFile(DiskState& host, OpenFile& file)
 {
     if (file.descriptor >= 0) close(file.descriptor);
     file.descriptor = -1;
-    if (file.writeTarget == WriteTarget::Replacement) RemoveTemporary(host, file);
+    if (file.writeTarget == WriteTarget::Replacement) RemoveTemporary(file);
+    if (file.writeTarget == WriteTarget::InPlace) host.directories.EntryChanged(file.directoryPath, file.hostName);
 }
 
 DosStatus FlushWrittenDisks(DiskState& host)

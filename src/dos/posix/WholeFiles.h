@@ -13,10 +13,8 @@
 namespace reelpack::posix {
 
 // Makes the temporary file of `file` in its directory. `existing` is the file it will replace,
-// whose permission bits and owner it takes; `directoryNow`, where given, the directory's stat taken
-// a moment before in the same service. Returns 0 with the new descriptor, or the host error.
-int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor,
-                        const struct stat* directoryNow = nullptr);
+// whose permission bits and owner it takes. Returns 0 with the new descriptor, or the host error.
+int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor);
 
 // Where a directory refuses a temporary name, a file that may be written and has no other link
 // is written in place instead, as DOS wrote it.
