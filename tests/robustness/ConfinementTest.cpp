@@ -133,71 +133,29 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkInTheDestination, ::testing::ValuesIn(LinkCa
                          [](const ::testing::TestParamInfo<LinkCase>& param) { return param.param.name; });
 
 // The destination directory is moved aside (within the drive) and a link to the outside put in
-// its place at an exact point of a run. A file already open was begun in the directory the run
-// holds and is finished there; every later file is refused. Nothing reaches the outside.
+// its place at an exact point of a run. The run holds the directory it reached and follows it
+// where it went: every file goes there, whole, and nothing reaches the outside.
 struct SwapCase {
     std::string name;
     Mode mode;
     std::string service;
     std::string pathPrefix;
     int occurrence;
-    std::vector<std::string> expected;      // the lines after the banner
-    std::vector<std::string> wholeInMoved;  // files the moved directory holds, whole
 };
 
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<SwapCase> SwapCases()
 {
-    const std::string refused = "Can't access file.";
-    const auto copying = [](const char* name) { return CopyingLine(name); };
     return {
-        {"CopyBeforeTheFirstTarget",
-         Mode::Copy,
-         "DosCreate",
-         "A:\\OUT",
-         1,
-         Join({"", copying("ONE.PIC"), refused, copying("SYM.SYM"), refused, copying("MAP.CHT"), refused,
-               copying("BIG.PIC"), refused, copying("Q1.SHW"), refused, "", ""},
-              CopyClosingLines(false)),
-         {}},
-        {"CopyBeforeTheThirdTarget",
-         Mode::Copy,
-         "DosCreate",
-         "A:\\OUT",
-         3,
-         Join({"", copying("ONE.PIC"), copying("SYM.SYM"), copying("MAP.CHT"), refused, copying("BIG.PIC"), refused,
-               copying("Q1.SHW"), refused, "", ""},
-              CopyClosingLines(false)),
-         {"ONE.PIC", "SYM.SYM"}},
+        {"CopyBeforeTheFirstTarget", Mode::Copy, "DosCreate", "A:\\OUT", 1},
+        {"CopyBeforeTheThirdTarget", Mode::Copy, "DosCreate", "A:\\OUT", 3},
         // ONE.PIC, SYM.SYM (two blocks) and MAP.CHT take four writes; the sixth is BIG.PIC's
         // second block.
-        {"CopyInTheMiddleOfAFile",
-         Mode::Copy,
-         "DosWrite",
-         "",
-         6,
-         Join({"", copying("ONE.PIC"), copying("SYM.SYM"), copying("MAP.CHT"), copying("BIG.PIC"), copying("Q1.SHW"),
-               refused, "", ""},
-              CopyClosingLines(false)),
-         {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"}},
-        // The search for the second chart now reads the outside, which has none of that name; the
-        // new show is finished in the directory the run holds.
-        {"CreateWhileTheNewShowIsOpen",
-         Mode::Create,
-         "DosFind",
-         "",
-         3,
-         {"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
-          "--------------------------", "  C1      .CHT   First chart", "", "A:\\OUT\\NEWSHOW.SHW created."},
-         {"NEWSHOW.SHW"}},
-        {"CreateBeforeTheNewShowIsCreated",
-         Mode::Create,
-         "DosCreate",
-         "NEWSHOW.SHW",
-         1,
-         {"Can't access file.", "", "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
-         {}},
+        {"CopyInTheMiddleOfAFile", Mode::Copy, "DosWrite", "", 6},
+        // The third search is the one for the second chart, with the new show open.
+        {"CreateWhileTheNewShowIsOpen", Mode::Create, "DosFind", "", 3},
+        {"CreateBeforeTheNewShowIsCreated", Mode::Create, "DosCreate", "NEWSHOW.SHW", 1},
     };
 }
 
@@ -210,8 +168,22 @@ TEST_P(SwappedDestination, SendsNothingOutside)
     const fs::path moved = driveA / "MOVED";
     WriteSmallArchive(source);
     const bool copying = c.mode == Mode::Copy;
-    std::vector<std::string> inMoved = c.wholeInMoved;
+    std::vector<std::string> inMoved = {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"};
+    std::vector<std::string> expected = Join({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"),
+                                              CopyingLine("MAP.CHT"), CopyingLine("BIG.PIC"), CopyingLine("Q1.SHW"), "",
+                                              ""},
+                                             CopyClosingLines(true));
     if (!copying) {
+        inMoved = {"NEWSHOW.SHW"};
+        expected = {"",
+                    "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:",
+                    "",
+                    "  CHARTNAME      COMMENT",
+                    "--------------------------",
+                    "  C1      .CHT   First chart",
+                    "  C2      .CHT   Second chart",
+                    "",
+                    "A:\\OUT\\NEWSHOW.SHW created."};
         WriteArchiveFile(out / "C1.CHT", ChartWith("First chart", 1));
         WriteArchiveFile(out / "C2.CHT", ChartWith("Second chart", 2));
         inMoved.insert(inMoved.end(), {"C1.CHT", "C2.CHT"});
@@ -232,7 +204,7 @@ TEST_P(SwappedDestination, SendsNothingOutside)
     const InProcessResult result = RunInProcess({{'C', driveC}, {'A', driveA}}, driveC, arguments, point);
     ASSERT_TRUE(result.faultStruck) << "the swap point was never reached";
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Printed(c.expected));
+    EXPECT_EQ(result.out, Printed(expected));
     ExpectUnchanged(outsideBefore, SnapshotTree(outside));
     EXPECT_EQ(TemporaryFilesUnder(tree.Root()), std::vector<std::string>{});
     if (copying) {

@@ -1,14 +1,14 @@
 // Each mode against real faults of the disk it writes to or works in, at each stage of a run: the
-// disk fills up, turns write-protected, or its drive goes away. Whatever happens the run ends with
+// disk fills up, turns write-protected, or its drive is removed or moved elsewhere. Whatever happens the run ends with
 // exit code 0 and the program's own lines, leaves no partial file where it deletes one, and every
 // source file keeps its bytes and its time (under /U the show's fixed part alone may change, and
 // only once every slide was copied).
 //
-// Filling is done with real tmpfs sizes; a write-protect or a vanished drive at an exact point
+// Filling is done with real tmpfs sizes; a write-protect or a removed drive at an exact point
 // needs an in-process run with a hook between two DOS operations. A tmpfs refuses to turn
 // read-only while a file on it is open for writing, so a disk cannot turn write-protected in the
 // middle of a file or between the creation and the final save of a new show: those stages are
-// covered by the full disk and the vanished drive.
+// covered by the full disk and the removed drive.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 enum class Mode { Copy, Verify, Create };
 enum class Disk { Plain, Scratch, ScratchFilled };
-enum class Fault { None, TurnReadOnly, DestinationVanishes, SourceVanishes };
+// A drive's root removed is a drive whose disk is gone; one moved elsewhere is followed there.
+enum class Fault { None, TurnReadOnly, DestinationRemoved, SourceRemoved, DestinationMoved };
 
 struct FaultCase {
     std::string name;
@@ -146,7 +147,7 @@ std::vector<FaultCase> Cases()
          Disk::Plain,
          100,
          copySU,
-         Fault::DestinationVanishes,
+         Fault::DestinationRemoved,
          "DosCreate",
          "A:",
          1,
@@ -157,51 +158,64 @@ std::vector<FaultCase> Cases()
          {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"},
          true},
         // ONE.PIC, SYM.SYM (two blocks) and MAP.CHT take four writes; the sixth is BIG.PIC's second
-        // block. The open handle finishes the file where the drive went; every later file is refused.
+        // block. The open handle writes on, but its file cannot be put under its name on a drive
+        // that is gone; every later file is refused.
         {"CopyToADriveThatVanishesInTheMiddleOfAFile",
          Mode::Copy,
          Disk::Plain,
          40000,
          copyS,
-         Fault::DestinationVanishes,
+         Fault::DestinationRemoved,
          "DosWrite",
          "",
          6,
-         Join(Join({""}, allSlides), Join({Copying("Q1.SHW"), NotReady}, CopyClosing(false))),
-         {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"},
-         {"Q1.SHW"}},
-        // The show is held open from loading, so the write-back reaches it through its handle; the
-        // show file itself can then no longer be found.
+         Join(Join({""}, allSlides), Join({NotReady, Copying("Q1.SHW"), NotReady}, CopyClosing(false))),
+         {},
+         {}},
+        // The drive is moved elsewhere while the third file is about to be created: the run holds
+        // its directories and finishes the copy where they went.
+        {"CopyToADriveMovedAwayMidRunFollowsIt",
+         Mode::Copy,
+         Disk::Plain,
+         40000,
+         copyS,
+         Fault::DestinationMoved,
+         "DosCreate",
+         "A:",
+         3,
+         Join(Join({""}, allSlides), Join({Copying("Q1.SHW")}, CopyClosing(true))),
+         {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC", "Q1.SHW"},
+         {}},
+        // The show is held open from loading, but its write-back needs a new file beside it, which a
+        // drive that is gone cannot take.
         {"CopyFromADriveThatVanishesBeforeTheWriteBack",
          Mode::Copy,
          Disk::Plain,
          100,
          copySU,
-         Fault::SourceVanishes,
+         Fault::SourceRemoved,
          "DosWrite",
          "",
          6,
-         Join(Join({""}, allSlides),
-              Join({Copying("Q1.SHW"), NotReady, "", "The following file was not found:", "", "     Q1.SHW", "", "",
-                    "This slide show was copied:", "", "      Q1.SHW", ""},
-                   {})),
-         {"ONE.PIC", "SYM.SYM", "MAP.CHT", "BIG.PIC"},
-         {"Q1.SHW"},
+         Join(Join({""}, allSlides), Join({Copying("Q1.SHW"), NotReady}, CopyClosing(false))),
+         {},
+         {},
          true},
-        // The drive goes while the second slide is looked at: every later look-up and the return
-        // to the starting directory say so, and the enumeration of shows ends there.
+        // The drive goes while the second slide is looked at: what the run has already seen of the
+        // directory still answers, anything it must ask the host about is not ready, and so is the
+        // return to the starting directory.
         {"VerifyInADirectoryWhoseDriveVanishesMidRun",
          Mode::Verify,
          Disk::Plain,
          100,
          {"VERIFY", "C:\\SHOWS", "/S"},
-         Fault::SourceVanishes,
+         Fault::SourceRemoved,
          "DosFind",
          "MAP.CHT",
          1,
-         {"", "In Q1.SHW:", "", "Verifying ONE.PIC        Okay.", NotReady, "Verifying MAP.CHT        " + NotReady,
-          "Verifying BIG.PIC        " + NotReady, "", NotReady, "", "The following 2 files were not found:", "",
-          "     MAP.CHT", "     BIG.PIC", ""},
+         {"", "In Q1.SHW:", "", "Verifying ONE.PIC        Okay.", NotReady, "Verifying MAP.CHT        Okay.",
+          "Verifying BIG.PIC        " + NotReady, "", NotReady, "", "The following file was not found:", "",
+          "     BIG.PIC", ""},
          {},
          {}},
         {"CreateOnAFullDiskRemovesThePartialShow",
@@ -233,7 +247,7 @@ std::vector<FaultCase> Cases()
          Disk::Plain,
          0,
          {"CREATE", "A:\\OUT", "/S"},
-         Fault::DestinationVanishes,
+         Fault::DestinationRemoved,
          "DosCreate",
          "NEWSHOW.SHW",
          1,
@@ -241,19 +255,20 @@ std::vector<FaultCase> Cases()
          {},
          {"NEWSHOW.SHW"}},
         // The third search (after the first chart's search and its plain-file check) looks for the
-        // second chart; the new show is open by then, and the final save reaches it through its
-        // handle, whole.
+        // second chart; the new show is open by then, but cannot be put under its name on a drive
+        // that is gone.
         {"CreateOnADriveThatVanishesBeforeTheFinalSave",
          Mode::Create,
          Disk::Plain,
          0,
          {"CREATE", "A:\\OUT", "/S"},
-         Fault::DestinationVanishes,
+         Fault::DestinationRemoved,
          "DosFind",
          "",
          3,
          {"", "Adding the following charts to A:\\OUT\\NEWSHOW.SHW:", "", "  CHARTNAME      COMMENT",
-          "--------------------------", "  C1      .CHT   First chart", "", "A:\\OUT\\NEWSHOW.SHW created."},
+          "--------------------------", "  C1      .CHT   First chart", NotReady, "",
+          "Unable to create: A:\\OUT\\NEWSHOW.SHW"},
          {},
          {}},
     };
@@ -315,7 +330,7 @@ TEST_P(FaultMatrix, EndsNormallyWithItsOwnLinesAndKeepsTheSources)
     }
     const TreeSnapshot before = SnapshotTree(worked);
 
-    fs::path vanished;
+    fs::path moved;
     std::string printed;
     if (c.fault == Fault::None) {
         BinaryInvocation invocation;
@@ -332,13 +347,11 @@ TEST_P(FaultMatrix, EndsNormallyWithItsOwnLinesAndKeepsTheSources)
         point.action = [&] {
             switch (c.fault) {
             case Fault::TurnReadOnly: ASSERT_TRUE(scratch->RemountReadOnly()); break;
-            case Fault::DestinationVanishes:
-                vanished = tree.Path("a.gone");
-                fs::rename(driveA, vanished);
-                break;
-            case Fault::SourceVanishes:
-                vanished = tree.Path("c.gone");
-                fs::rename(driveC, vanished);
+            case Fault::DestinationRemoved: fs::remove_all(driveA); break;
+            case Fault::SourceRemoved: fs::remove_all(driveC); break;
+            case Fault::DestinationMoved:
+                moved = tree.Path("a.moved");
+                fs::rename(driveA, moved);
                 break;
             case Fault::None: break;
             }
@@ -350,21 +363,27 @@ TEST_P(FaultMatrix, EndsNormallyWithItsOwnLinesAndKeepsTheSources)
     }
     EXPECT_EQ(printed, Printed(c.expected));
 
-    // Where a drive went, its files went with it.
-    fs::path workedAfter = worked;
-    fs::path sourceAfter = source;
-    fs::path outAfter = out;
-    if (c.fault == Fault::SourceVanishes) sourceAfter = workedAfter = vanished / "SHOWS";
-    if (c.fault == Fault::DestinationVanishes) outAfter = vanished / "OUT";
-    if (c.mode == Mode::Create) workedAfter = outAfter;
-
-    TreeSnapshot after = SnapshotTree(workedAfter);
-    // Create mode may write its new show, and nothing else, where the charts are.
-    if (c.mode == Mode::Create) after.erase("NEWSHOW.SHW");
-    ExpectUnchanged(before, after, "Q1.SHW", c.showMayChange);
+    // A drive whose root was removed stays removed: nothing the run does makes it again. Where a
+    // drive was moved, its files went with it.
+    const bool sourceGone = c.fault == Fault::SourceRemoved;
+    const bool destinationGone = c.fault == Fault::DestinationRemoved;
+    if (sourceGone) {
+        EXPECT_FALSE(Exists(driveC));
+    }
+    if (destinationGone) {
+        EXPECT_FALSE(Exists(driveA));
+    }
+    const fs::path outAfter = c.fault == Fault::DestinationMoved ? moved / "OUT" : out;
+    const fs::path workedAfter = c.mode == Mode::Create ? outAfter : worked;
+    if (!sourceGone && !(destinationGone && c.mode == Mode::Create)) {
+        TreeSnapshot after = SnapshotTree(workedAfter);
+        // Create mode may write its new show, and nothing else, where the charts are.
+        if (c.mode == Mode::Create) after.erase("NEWSHOW.SHW");
+        ExpectUnchanged(before, after, "Q1.SHW", c.showMayChange);
+    }
     for (const std::string& name : c.copiedWhole) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ReadFileBytes(outAfter / name), ReadFileBytes(sourceAfter / name));
+        EXPECT_EQ(ReadFileBytes(outAfter / name), ReadFileBytes(source / name));
         EXPECT_EQ(ModificationTime(outAfter / name), ArchiveTime);
     }
     for (const std::string& name : c.absent) EXPECT_FALSE(Exists(outAfter / name)) << name;

@@ -206,6 +206,7 @@ DosStatus PosixDisk::CheckDirectory(const DirectoryNames& directory)
     // afresh, as DOS would find its path now.
     Reached reached;
     DosStatus status = Reach(directory, reached);
+    if (status == DosOk && RootRemoved(state_)) return CriticalStatus(CriticalDriveNotReady);
     if (status != DosOk || directory.empty() || !DirectoryRemoved(reached.descriptor)) return status;
     state_.knownDirectories.Forget(directory);
     status = Reach(directory, reached);
