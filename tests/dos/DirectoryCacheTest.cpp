@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -119,6 +120,32 @@ TEST_F(DirectoryCacheTest, OpeningAFileRefreshesWhatTheRunKnowsOfIt)
     EXPECT_EQ(contents, "eight...");
     ASSERT_EQ(DosFindFirst(dos, PathString("CHART.CHT"), buffer), DosOk);
     EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 8);
+}
+
+// A file read whole is kept after its close for the next open of it, but only while it is still
+// that file: rewritten in place with as many bytes, or replaced, it is read afresh.
+TEST_F(DirectoryCacheTest, AFileOpenedAgainIsReadAfreshOnceChanged)
+{
+    tree.Write("c/chart.cht", "first");
+    AttachC();
+    std::string contents;
+    ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
+    ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
+    EXPECT_EQ(contents, "first");
+    {
+        std::ofstream rewrite(tree.Path("c/chart.cht"), std::ios::binary | std::ios::in | std::ios::out);
+        rewrite << "other";
+    }
+    ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
+    EXPECT_EQ(contents, "other");
+    tree.Write("c/chart.new", "third");
+    fs::rename(tree.Path("c/chart.new"), tree.Path("c/chart.cht"));
+    ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
+    EXPECT_EQ(contents, "third");
+    // The program's own write is seen by its next read.
+    ASSERT_EQ(WriteFile("CHART.CHT", "fourth"), DosOk);
+    ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
+    EXPECT_EQ(contents, "fourth");
 }
 
 TEST_F(DirectoryCacheTest, TheProgramsOwnChangesKeepTheViewWithoutRereading)

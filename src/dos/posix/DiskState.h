@@ -3,10 +3,12 @@
 // What a POSIX directory disk keeps for one run: its root, its view of the host directories it
 // reached, and the files it is writing.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,18 +51,40 @@ struct RoomCheck {
     std::uint64_t writtenSince = 0;
 };
 
+// The buffers of handles that have closed, for the next handles to take, so that the heap neither
+// grows nor shrinks with every file a copy moves. Every buffer is `bytes` long.
+class BufferPool {
+public:
+    static constexpr std::size_t bytes = 64 * 1024;
+    std::unique_ptr<std::uint8_t[]> Take()
+    {
+        if (spare_.empty()) return std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+        std::unique_ptr<std::uint8_t[]> buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+    void Give(std::unique_ptr<std::uint8_t[]> buffer)
+    {
+        if (buffer) spare_.push_back(std::move(buffer));
+    }
+
+private:
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+};
+
 // One open file of the disk.
 struct OpenFile {
     int descriptor = -1;
     bool canRead = false;
     bool canWrite = false;
     WriteTarget writeTarget = WriteTarget::None;
-    // For a handle that can write: the directory the file lies in (a descriptor the disk holds for
-    // the run), the host path it had when the file was opened (for the directory's view), and the
-    // names the file is committed under.
+    // The host path of the directory the file lies in (which names the directory's view) and its
+    // names. For a handle that can write also the directory itself (a descriptor the disk holds
+    // for the run), under which the file is committed.
     int directory = -1;
     dev_t device = 0;
-    RoomCheck* room = nullptr;  // the disk's record for the file system written on
+    RoomCheck* room = nullptr;      // the disk's record for the file system written on
+    BufferPool* buffers = nullptr;  // where the handle's buffers come from and go back to
     std::string directoryPath;
     std::string dosName;
     std::string hostName;
@@ -70,10 +94,18 @@ struct OpenFile {
     std::optional<std::size_t> temporarySlot;
     // Writing out held writes failed: the close abandons a replacement.
     bool writeFailed = false;
-    // The file's time when a handle that cannot write opened it.
+    // The file's time when a handle that cannot write opened it, and all the host said of it then.
     std::optional<timespec> timeAtOpen;
+    struct stat infoAtOpen {};
     ReadWindow window;
     HeldWrites held;
+};
+
+// A read-only file closed with its whole content read, kept for a later open (KeptFiles.h); the
+// descriptor is held here, the file's own field is -1.
+struct KeptFile {
+    Descriptor descriptor;
+    OpenFile file;
 };
 
 struct DiskState {
@@ -90,6 +122,9 @@ struct DiskState {
     // The directories reached through a symbolic link that the disk has written in, each opened
     // beneath the root once and held, by the host path it was reached by.
     std::unordered_map<std::string, Descriptor> writableDirectories;
+
+    std::deque<KeptFile> keptFiles;  // the oldest first
+    BufferPool buffers;
 
     // Name the temporary files.
     long processId = 0;

@@ -13,8 +13,14 @@ namespace {
 
 // Large enough that a chart or a linked file of the usual sizes comes in one host call, small
 // enough that the fifteen handles DOS allows stay well inside the memory the program may take.
-constexpr std::size_t windowCapacity = 64 * 1024;
-constexpr std::size_t heldCapacity = 64 * 1024;
+constexpr std::size_t windowCapacity = BufferPool::bytes;
+constexpr std::size_t heldCapacity = BufferPool::bytes;
+
+std::unique_ptr<std::uint8_t[]> NewBuffer(OpenFile& file)
+{
+    return file.buffers != nullptr ? file.buffers->Take()
+                                   : std::make_unique_for_overwrite<std::uint8_t[]>(BufferPool::bytes);
+}
 
 // Writes larger than this gain nothing from being gathered and go straight out.
 constexpr std::size_t largestHeldWrite = 8 * 1024;
@@ -85,7 +91,7 @@ void Hold(OpenFile& file, const std::uint8_t* source, std::size_t count)
 {
     HeldWrites& held = file.held;
     NoteWritten(file, count);
-    if (!held.bytes) held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(heldCapacity);
+    if (!held.bytes) held.bytes = NewBuffer(file);
     std::memcpy(held.bytes.get() + held.length, source, count);
     held.length += count;
 }
@@ -126,7 +132,7 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
         // The window ran out within this read, and when it was filled the file ended there: the
         // read ends there too, without asking the host once more. A later read asks again.
         if (moved > 0 && window.endSeen) break;
-        if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity);
+        if (!window.bytes) window.bytes = NewBuffer(file);
         const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), windowCapacity);
         if (result < 0) {
             hostError = errno;

@@ -11,6 +11,7 @@
 #include "dos/posix/Confinement.h"
 #include "dos/posix/DosTime.h"
 #include "dos/posix/HostErrors.h"
+#include "dos/posix/KeptFiles.h"
 #include "dos/posix/ListedEntry.h"
 #include "dos/posix/PosixFile.h"
 #include "dos/posix/WholeFiles.h"
@@ -254,6 +255,7 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     if (status == DosErrorPathNotFound) return DosErrorFileNotFound;
     if (status != DosOk) return status;
     const ViewCheck check = cursor.step == searchDot && !cursor.lastName ? ViewCheck::SearchBegins : ViewCheck::Held;
+    if (check == ViewCheck::SearchBegins) ForgetKeptFiles(state_, reached.hostPath, nullptr);
     while (cursor.step == searchDot || cursor.step == searchDotDot) {
         const bool dot = cursor.step == searchDot;
         cursor.step = dot ? searchDotDot : searchNames;
@@ -359,12 +361,17 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
     if (!named.hostName) return DosErrorFileNotFound;
     OpenFile open;
     if (access != FileAccess::Read) {
+        ForgetKeptFiles(state_, named.directory.hostPath, &*named.hostName);
         // On a write-protected disk an open for writing is refused with the critical error.
         status = OpenForWriting(named, WriteOpening::Update, access, open);
         if (status != DosOk) {
             AbandonWrittenFile(state_, open);
             return status;
         }
+        file = std::make_unique<PosixFile>(state_, std::move(open));
+        return DosOk;
+    }
+    if (TakeKeptFile(state_, named.directory.descriptor, named.directory.hostPath, *named.hostName, open)) {
         file = std::make_unique<PosixFile>(state_, std::move(open));
         return DosOk;
     }
@@ -393,6 +400,9 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
     state_.directories.RememberEntry(named.directory.hostPath, *named.hostName, opened);
     open.canRead = true;
     open.timeAtOpen = opened.st_mtim;
+    open.infoAtOpen = opened;
+    open.directoryPath = named.directory.hostPath;
+    open.hostName = *named.hostName;
     file = std::make_unique<PosixFile>(state_, std::move(open));
     return DosOk;
 }
@@ -403,6 +413,7 @@ DosStatus PosixDisk::Create(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     OpenFile open;
+    if (named.hostName) ForgetKeptFiles(state_, named.directory.hostPath, &*named.hostName);
     // A new file takes its upper-case DOS name; an existing one keeps the host's name for it.
     status = OpenForWriting(named, WriteOpening::Create, FileAccess::ReadWrite, open);
     if (status != DosOk) {
@@ -419,6 +430,7 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
+    ForgetKeptFiles(state_, named.directory.hostPath, &*named.hostName);
     int parent = -1;
     status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.descriptor,
                                      named.directory.links, parent);
