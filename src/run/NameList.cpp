@@ -65,7 +65,8 @@ void AddNameOnce(NameList& list, std::string_view name)
     // The comparison uses the name as it will be stored, so a long name that was cut is still
     // found the next time it arrives.
     const std::string_view stored = name.substr(0, ShortName::capacity);
-    if (list.Contains(stored)) return;
+    // A full list takes nothing more, so it need not be asked whether it holds the name.
+    if (list.Full() || list.Contains(stored)) return;
     list.Append(stored);
 }
 
