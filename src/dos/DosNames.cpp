@@ -34,17 +34,20 @@ bool FillPart(std::string_view part, char* target, std::size_t length, bool& has
         // that matches no entry rather than being squeezed out.
         if (c == '?') {
             hasWildcards = true;
-        } else if (!IsDosNameCharacter(static_cast<unsigned char>(c))) {
-            return false;
+        } else {
+            const NameByte kind = NameByteOf(static_cast<unsigned char>(c));
+            if (kind == NameByte::LowerCase) {
+                c = UpperCaseAscii(c);
+            } else if (kind != NameByte::Kept) {
+                return false;
+            }
         }
-        target[position++] = UpperCaseAscii(c);
+        target[position++] = c;
     }
     return true;
 }
 
 }  // namespace
-
-char UpperCaseAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperCaseAscii(std::string_view text)
 {
@@ -100,18 +103,20 @@ std::optional<std::string> VisibleDosName(std::string_view hostName)
     return UpperCaseAscii(hostName);
 }
 
-std::string DosNameOf(const FcbName& fcb)
+BoundedText<12> DosNameTextOf(const FcbName& fcb)
 {
     const std::string_view base = WithoutTrailingBlanks(std::string_view(fcb.data(), fcbBaseLength));
     const std::string_view extension = WithoutTrailingBlanks(
         std::string_view(fcb.data() + fcbBaseLength, fcbExtensionLength));
-    std::string name(base);
+    BoundedText<12> name(base);
     if (!extension.empty()) {
-        name += '.';
-        name += extension;
+        name.Append('.');
+        name.Append(extension);
     }
     return name;
 }
+
+std::string DosNameOf(const FcbName& fcb) { return DosNameTextOf(fcb).Str(); }
 
 FcbName FcbOf(std::string_view dosName)
 {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/BoundedText.h"
+
 namespace reelpack {
 
 inline constexpr std::size_t fcbBaseLength = 8;
@@ -78,14 +80,16 @@ inline bool IsDosNameCharacter(unsigned char c)
 // 8.3 name and so stays invisible.
 std::optional<std::string> VisibleDosName(std::string_view hostName);
 
-// "Q1.SHW" from "Q1      SHW"; "." and ".." stay as they are.
+// "Q1.SHW" from "Q1      SHW"; "." and ".." stay as they are. The text form is what a search
+// writes into its find buffer for every match, without building a string on the way.
+BoundedText<12> DosNameTextOf(const FcbName& fcb);
 std::string DosNameOf(const FcbName& fcb);
 FcbName FcbOf(std::string_view dosName);
 
 // DOS's wildcard rule: position by position, `?` matches any character, the padding included.
 bool MatchesPattern(const FcbName& pattern, const FcbName& name);
 
-char UpperCaseAscii(char c);
+inline char UpperCaseAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperCaseAscii(std::string_view text);
 
 }  // namespace reelpack

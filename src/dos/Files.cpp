@@ -35,20 +35,22 @@ DosStatus NameFile(DosServices& dos, const PathString& path, NameUse use, NamedF
     const DosStatus status = ResolveName(dos, DosView(path), location, DirectoryCheck::ByTheDisk);
     if (status != DosOk) return status;
     const std::optional<ParsedComponent> parsed = ParseComponent(location.lastComponent);
+    Disk* disk = DiskOf(dos, location.drive);
     if (!parsed) {
         // A name DOS cannot hold is judged after its directory.
-        const DosStatus there = DiskOf(dos, location.directory.drive)->CheckDirectory(location.directory.names);
+        const DosStatus there = disk->CheckDirectory(*location.directory);
         if (there != DosOk) return there;
         return use == NameUse::Create ? DosErrorPathNotFound : DosErrorFileNotFound;
     }
     if (parsed->hasWildcards || parsed->isDot || parsed->isDotDot) {
-        const DosStatus there = DiskOf(dos, location.directory.drive)->CheckDirectory(location.directory.names);
+        const DosStatus there = disk->CheckDirectory(*location.directory);
         if (there != DosOk) return there;
         if (parsed->hasWildcards) return DosErrorPathNotFound;
-        return parsed->isDotDot && location.directory.IsRoot() ? DosErrorPathNotFound : DosErrorAccessDenied;
+        return parsed->isDotDot && location.InRoot() ? DosErrorPathNotFound : DosErrorAccessDenied;
     }
-    named.disk = DiskOf(dos, location.directory.drive);
-    named.directory = std::move(location.directory);
+    named.disk = disk;
+    named.directory.drive = location.drive;
+    named.directory.names = *location.directory;
     named.name = parsed->fcb;
     return DosOk;
 }

@@ -1,7 +1,6 @@
 #include "dos/Paths.h"
 
 #include <optional>
-#include <vector>
 
 #include "dos/DosNames.h"
 
@@ -11,13 +10,27 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A path taken apart without copying it: the components are read from `components` one at a time
+// as they are walked, since every file and search service takes a path apart.
 struct SplitPath {
     std::size_t drive = 0;
     bool absolute = false;
-    std::vector<std::string_view> components;
+    std::string_view components;  // from the first component to the end, separators between
+    std::size_t componentCount = 0;
+    std::string_view lastComponent;
     bool endsInSeparator = false;
     bool wellFormed = true;
 };
+
+// The component at the front of `rest`, which then starts after its separator.
+std::string_view TakeComponent(std::string_view& rest)
+{
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end == rest.size() ? end : end + 1);
+    return component;
+}
 
 SplitPath Split(const DosState& state, std::string_view path)
 {
@@ -30,22 +43,19 @@ SplitPath Split(const DosState& state, std::string_view path)
     if (rest.empty()) return split;
     split.absolute = IsSeparator(rest.front());
     if (split.absolute) rest.remove_prefix(1);
+    split.components = rest;
     while (!rest.empty()) {
-        std::size_t end = 0;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-        const std::string_view component = rest.substr(0, end);
+        const std::size_t before = rest.size();
+        const std::string_view component = TakeComponent(rest);
         if (component.empty()) {
             // Two separators in a row name no directory.
             split.wellFormed = false;
             return split;
         }
-        split.components.push_back(component);
-        if (end == rest.size()) {
-            rest = {};
-        } else {
-            rest.remove_prefix(end + 1);
-            if (rest.empty()) split.endsInSeparator = true;
-        }
+        ++split.componentCount;
+        split.lastComponent = component;
+        const bool separated = before - rest.size() > component.size();
+        if (separated && rest.empty()) split.endsInSeparator = true;
     }
     return split;
 }
@@ -69,8 +79,9 @@ DosStatus ResolveComponents(DosServices& dos, const SplitPath& split, std::size_
     location.names.clear();
     if (!split.absolute) location.names = dos.state->drives[split.drive].currentDirectory;
     bool checked = false;
+    std::string_view rest = split.components;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<ParsedComponent> parsed = ParseComponent(split.components[i]);
+        const std::optional<ParsedComponent> parsed = ParseComponent(TakeComponent(rest));
         if (!parsed || parsed->hasWildcards) {
             // A drive that is not ready says so before any name is judged.
             const DosStatus ready = disk->Probe();
@@ -121,7 +132,7 @@ DosStatus ResolveDirectory(DosServices& dos, std::string_view path, DirectoryLoc
 {
     const SplitPath split = Split(*dos.state, path);
     if (!split.wellFormed || DiskOf(dos, split.drive) == nullptr || path.empty()) return DosErrorPathNotFound;
-    return ResolveComponents(dos, split, split.components.size(), location, DirectoryCheck::Now);
+    return ResolveComponents(dos, split, split.componentCount, location, DirectoryCheck::Now);
 }
 
 DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& location, DirectoryCheck check)
@@ -129,16 +140,24 @@ DosStatus ResolveName(DosServices& dos, std::string_view path, NameLocation& loc
     const SplitPath split = Split(*dos.state, path);
     Disk* disk = split.wellFormed ? DiskOf(dos, split.drive) : nullptr;
     if (disk == nullptr) return DosErrorPathNotFound;
-    if (split.components.empty() || split.endsInSeparator) {
+    if (split.componentCount == 0 || split.endsInSeparator) {
         // Nothing to name, but a drive that is not ready still says so first. An empty name is a
         // file that is not there, as DOS answers it (a show slot with no name arrives this way).
         const DosStatus ready = disk->Probe();
         if (ready != DosOk) return ready;
         return path.empty() ? DosErrorFileNotFound : DosErrorPathNotFound;
     }
-    const DosStatus status = ResolveComponents(dos, split, split.components.size() - 1, location.directory, check);
+    location.drive = split.drive;
+    location.lastComponent = split.lastComponent;
+    if (!split.absolute && split.componentCount == 1) {
+        location.directory = &dos.state->drives[split.drive].currentDirectory;
+        return check == DirectoryCheck::ByTheDisk ? DosOk : disk->CheckDirectory(*location.directory);
+    }
+    DirectoryLocation directory;
+    const DosStatus status = ResolveComponents(dos, split, split.componentCount - 1, directory, check);
     if (status != DosOk) return status;
-    location.lastComponent = std::string(split.components.back());
+    location.namedDirectory = std::move(directory.names);
+    location.directory = &location.namedDirectory;
     return DosOk;
 }
 

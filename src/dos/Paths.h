@@ -27,10 +27,20 @@ struct DirectoryLocation {
     bool IsRoot() const { return names.empty(); }
 };
 
-// A name in an existing directory: the directory and the last component, not yet looked up.
+// A name in an existing directory: the directory and the last component, not yet looked up. Most
+// names have no directory of their own: they stand in the drive's current directory, whose names
+// are then not copied, since every file and search service locates a name. The location is valid
+// while the path it was given and the drive's current directory stay as they are.
 struct NameLocation {
-    DirectoryLocation directory;
-    std::string lastComponent;  // as the caller wrote it
+    NameLocation() = default;
+    NameLocation(const NameLocation&) = delete;
+    NameLocation& operator=(const NameLocation&) = delete;
+
+    std::size_t drive = 0;
+    const DirectoryNames* directory = &namedDirectory;  // the current directory, or namedDirectory
+    DirectoryNames namedDirectory;                      // the directory the path names, if any
+    std::string_view lastComponent;                     // as the caller wrote it, within the path
+    bool InRoot() const { return directory->empty(); }
 };
 
 // The drive a path names (its letter, or the current drive), or false for a character before the

@@ -21,7 +21,7 @@ void ReportMatch(FindBuffer& buffer, const DiskEntry& entry)
     setU16At(buffer.bytes, FindBuffer::dateOffset, entry.date);
     setU16At(buffer.bytes, FindBuffer::sizeOffset, static_cast<std::uint16_t>(entry.size & 0xFFFFu));
     setU16At(buffer.bytes, FindBuffer::sizeOffset + 2, static_cast<std::uint16_t>(entry.size >> 16));
-    setTextAt(buffer.bytes, FindBuffer::nameOffset, BoundedText<12>(DosNameOf(entry.name)));
+    setTextAt(buffer.bytes, FindBuffer::nameOffset, DosNameTextOf(entry.name));
 }
 
 std::optional<std::uint16_t> KeyIdOf(DosState& state, const SearchKey& key)
@@ -48,42 +48,42 @@ DosStatus Advance(Disk& disk, const SearchKey& key, SearchState& state, FindBuff
     return DosOk;
 }
 
-// A pattern without wildcards names at most one entry, so such a search is over after it.
-DosStatus FindExact(Disk& disk, const DirectoryLocation& directory, const ParsedComponent& parsed, FindBuffer& buffer)
+// A pattern without wildcards names at most one entry, so such a search is over after it: the
+// buffer keeps the finished search that FindFirst stored in it before it began.
+DosStatus FindExact(Disk& disk, const DirectoryNames& directory, const ParsedComponent& parsed, FindBuffer& buffer)
 {
     // A root has neither "." nor "..".
-    if ((parsed.isDot || parsed.isDotDot) && directory.IsRoot()) return DosErrorNoMoreFiles;
+    if ((parsed.isDot || parsed.isDotDot) && directory.empty()) return DosErrorNoMoreFiles;
     const FcbName name = parsed.isDot ? FcbOf(".") : parsed.isDotDot ? FcbOf("..") : parsed.fcb;
     DiskEntry entry;
-    const DosStatus status = disk.Find(directory.names, name, entry);
+    const DosStatus status = disk.Find(directory, name, entry);
     if (status == DosErrorFileNotFound) return DosErrorNoMoreFiles;
     if (status != DosOk) return status;
     ReportMatch(buffer, entry);
-    StoreSearchState(buffer, SearchState{});
     return DosOk;
 }
 
 DosStatus FindFirst(DosServices& dos, const PathString& pattern, FindBuffer& buffer)
 {
     // A buffer that a failed find-first leaves behind must not carry on an older search.
-    StoreSearchState(buffer, SearchState{});
+    StoreFinishedSearch(buffer);
     NameLocation location;
     DosStatus status = ResolveName(dos, DosView(pattern), location, DirectoryCheck::ByTheDisk);
     if (status != DosOk) return status;
-    Disk& disk = *DiskOf(dos, location.directory.drive);
+    Disk& disk = *DiskOf(dos, location.drive);
     const std::optional<ParsedComponent> parsed = ParseComponent(location.lastComponent);
     // A search for one name reaches the directory itself; every other search looks at it first.
     if (parsed && !parsed->hasWildcards && !parsed->isDot && !parsed->isDotDot) {
-        return FindExact(disk, location.directory, *parsed, buffer);
+        return FindExact(disk, *location.directory, *parsed, buffer);
     }
-    status = disk.CheckDirectory(location.directory.names);
+    status = disk.CheckDirectory(*location.directory);
     if (status != DosOk) return status;
     if (!parsed) return DosErrorNoMoreFiles;
-    if (!parsed->hasWildcards) return FindExact(disk, location.directory, *parsed, buffer);
+    if (!parsed->hasWildcards) return FindExact(disk, *location.directory, *parsed, buffer);
 
     SearchKey key;
-    key.drive = location.directory.drive;
-    key.directory = location.directory.names;
+    key.drive = location.drive;
+    key.directory = *location.directory;
     key.pattern = parsed->fcb;
     const std::optional<std::uint16_t> id = KeyIdOf(*dos.state, key);
     if (!id) return DosErrorNoMoreFiles;

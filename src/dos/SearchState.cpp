@@ -29,16 +29,18 @@ std::span<const std::uint8_t> StateBytes(const FindBuffer& buffer)
         .subspan(FindBuffer::searchStateOffset, FindBuffer::searchStateSize);
 }
 
-// Fletcher's check, so that a buffer whose bytes were changed is not taken for a search.
+// Fletcher's check, so that a buffer whose bytes were changed is not taken for a search. Every
+// search stores and loads it, so the sums are reduced once at the end: over 18 bytes they cannot
+// overflow, and the remainders are those of the sums reduced at every step.
 std::uint16_t CheckOf(std::span<const std::uint8_t> state)
 {
-    unsigned first = 0;
-    unsigned second = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
     for (std::size_t i = 0; i < checkOffset; ++i) {
-        first = (first + state[i]) % 255u;
-        second = (second + first) % 255u;
+        first += state[i];
+        second += first;
     }
-    return static_cast<std::uint16_t>((second << 8) | first);
+    return static_cast<std::uint16_t>(((second % 255u) << 8) | (first % 255u));
 }
 
 }  // namespace
@@ -58,6 +60,13 @@ void StoreSearchState(FindBuffer& buffer, const SearchState& state)
     }
     setU16At(bytes, positionOffset, state.cursor.position);
     setU16At(bytes, checkOffset, CheckOf(bytes));
+    setU8At(bytes, markOffset, stateMark);
+}
+
+void StoreFinishedSearch(FindBuffer& buffer)
+{
+    const std::span<std::uint8_t> bytes = StateBytes(buffer);
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
     setU8At(bytes, markOffset, stateMark);
 }
 

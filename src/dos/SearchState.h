@@ -25,6 +25,9 @@ struct SearchState {
 };
 
 void StoreSearchState(FindBuffer& buffer, const SearchState& state);
+// StoreSearchState of a search that is over before it began (SearchState{}), which every look-up
+// of one name leaves behind: its fields and its check are all 0, so nothing needs computing.
+void StoreFinishedSearch(FindBuffer& buffer);
 // Nothing for a buffer that holds no search of this program (never searched, or overwritten).
 std::optional<SearchState> LoadSearchState(const FindBuffer& buffer);
 

@@ -15,7 +15,10 @@ constexpr std::int16_t nameColumnWidth = 15;
 void VerifyName(Run& run, PathString& name)
 {
     CloseBlankGap(name);
-    if (IsHandled(run, name)) return;
+    // IsHandled's exact comparison, answered by the list's index: a large directory checks every
+    // name of every show here, and a scan of the whole list for each of them cost more than all
+    // the rest of the check.
+    if (run.lists.handledList.Contains(name.View())) return;
     AddNameOnce(run.lists.handledList, name.View());
 
     if (run.settings.switchS) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dos/DosTestSupport.h"
+#include "dos/SearchState.h"
 
 namespace reelpack::testing {
 namespace {
@@ -113,9 +114,29 @@ TEST_F(SearchTest, SearchEndsAndFailuresAreDosStatuses)
     FindBuffer damaged = buffer;
     damaged.bytes[FindBuffer::searchStateOffset + 7] ^= 0x40;
     EXPECT_EQ(DosFind(dos, false, PathString(), damaged), DosErrorFileNotFound);
-    // A failed find-first leaves no older search behind in the buffer.
+    // A failed find-first leaves no older search behind in the buffer, nor does one that finds
+    // a single name.
     EXPECT_EQ(DosFindFirst(dos, PathString("NOSUCH.*"), buffer), DosErrorFileNotFound);
     EXPECT_EQ(DosFind(dos, false, PathString(), buffer), DosErrorFileNotFound);
+    tree.Write("c/b.cht", "x");
+    ASSERT_EQ(DosFindFirst(dos, PathString("*.CHT"), buffer), DosOk);
+    ASSERT_EQ(DosFindFirst(dos, PathString("A.CHT"), buffer), DosOk);
+    EXPECT_EQ(FoundNameOf(buffer), "A.CHT");
+    EXPECT_EQ(DosFind(dos, false, PathString(), buffer), DosErrorFileNotFound);
+}
+
+TEST(SearchStateTest, AFinishedSearchIsStoredAsItsFullStateWouldBe)
+{
+    FindBuffer quick;
+    FindBuffer full;
+    quick.bytes.fill(0xCC);
+    full.bytes.fill(0xCC);
+    StoreFinishedSearch(quick);
+    StoreSearchState(full, SearchState{});
+    EXPECT_EQ(quick.bytes, full.bytes);
+    const std::optional<SearchState> loaded = LoadSearchState(quick);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->progress, SearchProgress::Finished);
 }
 
 TEST_F(SearchTest, SearchesInDifferentBuffersRunSideBySide)

@@ -51,5 +51,33 @@ TEST(AddNameOnceTest, ANameLongerThanAnEntryIsCutAndStillFoundAgain)
     EXPECT_EQ(list.entries[1].View(), "NEXT.SHW");
 }
 
+TEST(NameListTest, ContainsFindsEveryEntryOfAFullListAndNothingElse)
+{
+    NameList list;
+    for (std::size_t i = 1; i <= 90; ++i) list.Append(NumberedName(i));
+    list.Append(NumberedName(7));  // full: dropped
+    for (std::size_t i = 1; i <= 90; ++i) EXPECT_TRUE(list.Contains(NumberedName(i))) << i;
+    for (std::size_t i = 91; i <= 2000; ++i) EXPECT_FALSE(list.Contains(NumberedName(i))) << i;
+    EXPECT_FALSE(list.Contains("F1.CH"));
+    EXPECT_FALSE(list.Contains(""));
+}
+
+TEST(NameListTest, AnEmptiedListForgetsItsOldNames)
+{
+    // Start-up empties a list by setting its count to 0; the entries' old bytes stay behind it.
+    NameList list;
+    for (std::size_t i = 1; i <= 10; ++i) list.Append(NumberedName(i));
+    list.count = 0;
+    EXPECT_FALSE(list.Contains(NumberedName(3)));
+    list.Append("NEW.CHT");
+    list.Append("NEW.CHT");  // Append looks for no duplicate
+    ASSERT_EQ(list.count, 2);
+    EXPECT_TRUE(list.Contains("NEW.CHT"));
+    for (std::size_t i = 1; i <= 10; ++i) EXPECT_FALSE(list.Contains(NumberedName(i))) << i;
+    AddNameOnce(list, NumberedName(3));
+    EXPECT_TRUE(list.Contains(NumberedName(3)));
+    EXPECT_EQ(list.count, 3);
+}
+
 }  // namespace
 }  // namespace reelpack
