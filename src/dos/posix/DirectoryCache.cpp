@@ -225,13 +225,21 @@ void DirectoryCache::HiddenChange(const std::string& directory)
     if (known != directories_.end() && known->second.view) known->second.view->changedByProgram = true;
 }
 
-void DirectoryCache::Created(const std::string& directory, std::string_view dosName, std::string_view hostName)
+std::optional<DirectoryCache::View>* DirectoryCache::ViewChangedAt(const std::string& directory,
+                                                                   std::string_view hostName)
 {
     EntryChanged(directory, hostName);
     HiddenChange(directory);
     const auto known = directories_.find(directory);
-    if (known == directories_.end() || !known->second.view) return;
-    std::optional<View>& view = known->second.view;
+    if (known == directories_.end() || !known->second.view) return nullptr;
+    return &known->second.view;
+}
+
+void DirectoryCache::Created(const std::string& directory, std::string_view dosName, std::string_view hostName)
+{
+    std::optional<View>* changed = ViewChangedAt(directory, hostName);
+    if (changed == nullptr) return;
+    std::optional<View>& view = *changed;
     std::vector<ListedEntry>& entries = view->listing.entries_;
     NameKey key;
     std::optional<ListedEntry> entry = ListedEntryOf(hostName);
@@ -250,11 +258,9 @@ void DirectoryCache::Created(const std::string& directory, std::string_view dosN
 
 void DirectoryCache::Deleted(const std::string& directory, std::string_view dosName, std::string_view hostName)
 {
-    EntryChanged(directory, hostName);
-    HiddenChange(directory);
-    const auto known = directories_.find(directory);
-    if (known == directories_.end() || !known->second.view) return;
-    std::optional<View>& view = known->second.view;
+    std::optional<View>* changed = ViewChangedAt(directory, hostName);
+    if (changed == nullptr) return;
+    std::optional<View>& view = *changed;
     std::vector<ListedEntry>& entries = view->listing.entries_;
     NameKey key;
     if (!KeyOf(dosName, key)) return;

@@ -104,6 +104,8 @@ private:
     };
 
     View* Rebuild(Directory& known, int descriptor, int& hostError);
+    // Records a change of the program's own to an entry; the directory's view, if it has one.
+    std::optional<View>* ViewChangedAt(const std::string& directory, std::string_view hostName);
 
     std::unordered_map<std::string, Directory> directories_;
     std::size_t directoryReads_ = 0;

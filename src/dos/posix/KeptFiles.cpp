@@ -42,8 +42,8 @@ bool TakeKeptFile(DiskState& disk, int directory, const std::string& directoryPa
     const struct stat& then = found->file.infoAtOpen;
     struct stat now {};
     const bool same = fstatat(directory, hostName.c_str(), &now, 0) == 0 && now.st_ino == then.st_ino &&
-                      now.st_dev == then.st_dev && now.st_size == then.st_size &&
-                      SameTime(now.st_mtim, then.st_mtim) && SameTime(now.st_ctim, then.st_ctim);
+                      now.st_dev == then.st_dev && now.st_size == then.st_size && SameTime(now.st_mtim, then.st_mtim) &&
+                      SameTime(now.st_ctim, then.st_ctim);
     if (!same) {
         disk.buffers.Give(std::move(found->file.window.bytes));
         disk.keptFiles.erase(found);
