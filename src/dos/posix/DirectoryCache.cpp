@@ -130,7 +130,8 @@ DirectoryCache::View* DirectoryCache::Rebuild(Directory& known, int descriptor, 
     entries.resize(kept);
     if (entries.capacity() > 2 * entries.size() + 64) entries.shrink_to_fit();
 
-    View& view = known.view.emplace();
+    known.view = View{};
+    View& view = *known.view;
     view.device = info.st_dev;
     view.inode = info.st_ino;
     view.modified = info.st_mtim;
