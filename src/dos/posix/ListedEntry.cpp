@@ -1,6 +1,7 @@
 #include "dos/posix/ListedEntry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -69,9 +70,33 @@ bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current)
 
 // Zero bytes after a name sort before every character, so comparing the whole 12 bytes (as
 // unsigned bytes, which memcmp does) puts the names in the byte order of the names themselves.
+namespace {
+
+// The name's bytes as two unsigned numbers whose order is the byte order of the bytes, so that a
+// sort of a hundred thousand names compares two numbers rather than calling memcmp each time.
+template <typename Number>
+Number InByteOrder(const char* bytes)
+{
+    Number number = 0;
+    std::memcpy(&number, bytes, sizeof number);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof number == 8) {
+            number = __builtin_bswap64(number);
+        } else {
+            number = __builtin_bswap32(number);
+        }
+    }
+    return number;
+}
+
+}  // namespace
+
 bool NamesInOrder(const std::array<char, 12>& a, const std::array<char, 12>& b)
 {
-    return std::memcmp(a.data(), b.data(), a.size()) < 0;
+    const auto aHigh = InByteOrder<std::uint64_t>(a.data());
+    const auto bHigh = InByteOrder<std::uint64_t>(b.data());
+    if (aHigh != bHigh) return aHigh < bHigh;
+    return InByteOrder<std::uint32_t>(a.data() + 8) < InByteOrder<std::uint32_t>(b.data() + 8);
 }
 
 bool SameName(const std::array<char, 12>& a, const std::array<char, 12>& b) { return a == b; }
