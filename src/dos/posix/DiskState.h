@@ -19,6 +19,7 @@
 #include "dos/host/WriteTarget.h"
 #include "dos/posix/Descriptor.h"
 #include "dos/posix/DirectoryCache.h"
+#include "dos/posix/DosTime.h"
 #include "dos/posix/KnownDirectories.h"
 
 namespace reelpack::posix {
@@ -108,6 +109,12 @@ struct KeptFile {
     OpenFile file;
 };
 
+// The last modification time turned into DOS's date and time, and what it gave.
+struct StampMemo {
+    std::optional<time_t> seconds;
+    PackedDateTime packed{};
+};
+
 struct DiskState {
     // The root as given, as the run found it at start (beneath which every write stays), and the
     // host's own path of it (links resolved).
@@ -125,6 +132,7 @@ struct DiskState {
 
     std::deque<KeptFile> keptFiles;  // the oldest first
     BufferPool buffers;
+    StampMemo lastStamp;
 
     // Name the temporary files.
     long processId = 0;

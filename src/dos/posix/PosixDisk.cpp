@@ -40,7 +40,7 @@ constexpr std::uint8_t searchNames = 2;
 // itself, so that running as root does not overrule it.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & anyWritePermission) == 0; }
 
-DiskEntry EntryOf(const FcbName& name, const struct stat& info)
+DiskEntry EntryOf(const FcbName& name, const struct stat& info, StampMemo& stamps)
 {
     DiskEntry entry;
     entry.name = name;
@@ -49,7 +49,13 @@ DiskEntry EntryOf(const FcbName& name, const struct stat& info)
     } else if (IsReadOnly(info)) {
         entry.attributes = DosAttributeReadOnly;
     }
-    const PackedDateTime stamp = PackDateTime(info.st_mtim.tv_sec);
+    // Turning a time into local time is most of what a look-up answered from memory costs, and
+    // the files of one archive mostly share a handful of times.
+    if (!stamps.seconds || *stamps.seconds != info.st_mtim.tv_sec) {
+        stamps.seconds = info.st_mtim.tv_sec;
+        stamps.packed = PackDateTime(info.st_mtim.tv_sec);
+    }
+    const PackedDateTime stamp = stamps.packed;
     entry.time = stamp.time;
     entry.date = stamp.date;
     if (!S_ISDIR(info.st_mode) && info.st_size > 0) {
@@ -118,7 +124,7 @@ DosStatus PosixDisk::EnterRoot(Reached& reached)
 {
     if (!state_.rootDescriptor.IsOpen()) OpenRoot(state_);
     if (!state_.rootDescriptor.IsOpen()) return CriticalStatus(CriticalDriveNotReady);
-    reached.hostPath = state_.root;
+    reached.hostPath = &state_.root;
     reached.descriptor = state_.rootDescriptor.Get();
     reached.device = state_.rootDevice;
     reached.links = LinksOnTheWay::None;
@@ -129,13 +135,13 @@ DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
 {
     if (directory.empty()) return EnterRoot(reached);
     if (const KnownDirectory* known = state_.knownDirectories.Find(directory)) {
-        reached = Reached{known->hostPath, known->descriptor.Get(), known->device, known->links};
+        reached = Reached{&known->hostPath, known->descriptor.Get(), known->device, known->links};
         return DosOk;
     }
     Reached parent;
     DosStatus status = Reach(DirectoryNames(directory.begin(), directory.end() - 1), parent);
     if (status != DosOk) return status;
-    const DirectoryLookup found = state_.directories.Lookup(parent.hostPath, parent.descriptor, directory.back());
+    const DirectoryLookup found = state_.directories.Lookup(*parent.hostPath, parent.descriptor, directory.back());
     if (found.hostError != 0) {
         return StatusForDiskError(state_, found.hostError, HostActivity::Other, false, parent.descriptor);
     }
@@ -159,19 +165,24 @@ DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
     }
     struct stat info {};
     if (fstat(opened.Get(), &info) != 0) return StatusForHostError(errno, HostActivity::Other, false);
-    std::string hostPath = parent.hostPath == "/" ? "/" + *found.hostName : parent.hostPath + "/" + *found.hostName;
+    std::string hostPath = *parent.hostPath == "/" ? "/" + *found.hostName : *parent.hostPath + "/" + *found.hostName;
     const KnownDirectory& known = state_.knownDirectories.Remember(directory, std::move(hostPath), std::move(opened),
                                                                    info.st_dev, links);
-    reached = Reached{known.hostPath, known.descriptor.Get(), known.device, known.links};
+    reached = Reached{&known.hostPath, known.descriptor.Get(), known.device, known.links};
     return DosOk;
 }
 
 DosStatus PosixDisk::LookUp(const DirectoryNames& directory, const FcbName& name, Named& named)
 {
+    named.dosName = DosNameOf(name);
+    return LookUpDosName(directory, named);
+}
+
+DosStatus PosixDisk::LookUpDosName(const DirectoryNames& directory, Named& named)
+{
     DosStatus status = Reach(directory, named.directory);
     if (status != DosOk) return status;
-    named.dosName = DosNameOf(name);
-    const DirectoryLookup lookup = state_.directories.Lookup(named.directory.hostPath, named.directory.descriptor,
+    const DirectoryLookup lookup = state_.directories.Lookup(*named.directory.hostPath, named.directory.descriptor,
                                                              named.dosName);
     if (lookup.hostError != 0) {
         return StatusForDiskError(state_, lookup.hostError, HostActivity::Other, false, named.directory.descriptor);
@@ -189,7 +200,7 @@ DosStatus PosixDisk::EntryInfoOf(const Named& named, struct stat& info)
         return DosOk;
     }
     const DosStatus status = StatEntry(state_, named.directory.descriptor, *named.hostName, info);
-    if (status == DosOk) state_.directories.RememberEntry(named.directory.hostPath, *named.hostName, info);
+    if (status == DosOk) state_.directories.RememberEntry(*named.directory.hostPath, *named.hostName, info);
     return status;
 }
 
@@ -219,13 +230,15 @@ DosStatus PosixDisk::HostDirectoryOf(const DirectoryNames& directory, std::strin
 {
     Reached reached;
     const DosStatus status = Reach(directory, reached);
-    if (status == DosOk) hostPath = reached.hostPath;
+    if (status == DosOk) hostPath = *reached.hostPath;
     return status;
 }
 
 DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, DiskEntry& entry)
 {
-    const std::string dosName = DosNameOf(name);
+    Named named;
+    named.dosName = DosNameOf(name);
+    const std::string& dosName = named.dosName;
     struct stat info {};
     if (dosName == "." || dosName == "..") {
         Reached reached;
@@ -233,16 +246,15 @@ DosStatus PosixDisk::Find(const DirectoryNames& directory, const FcbName& name, 
             dosName == "." ? directory : DirectoryNames(directory.begin(), directory.end() - 1), reached);
         if (status != DosOk) return status;
         if (fstat(reached.descriptor, &info) != 0) return StatusForHostError(errno, HostActivity::Other);
-        entry = EntryOf(name, info);
+        entry = EntryOf(name, info, state_.lastStamp);
         return DosOk;
     }
-    Named named;
-    DosStatus status = LookUp(directory, name, named);
+    DosStatus status = LookUpDosName(directory, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
     status = EntryInfoOf(named, info);
     if (status != DosOk) return status;
-    entry = EntryOf(name, info);
+    entry = EntryOf(name, info, state_.lastStamp);
     return DosOk;
 }
 
@@ -255,7 +267,7 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     if (status == DosErrorPathNotFound) return DosErrorFileNotFound;
     if (status != DosOk) return status;
     const ViewCheck check = cursor.step == searchDot && !cursor.lastName ? ViewCheck::SearchBegins : ViewCheck::Held;
-    if (check == ViewCheck::SearchBegins) ForgetKeptFiles(state_, reached.hostPath, nullptr);
+    if (check == ViewCheck::SearchBegins) ForgetKeptFiles(state_, *reached.hostPath, nullptr);
     while (cursor.step == searchDot || cursor.step == searchDotDot) {
         const bool dot = cursor.step == searchDot;
         cursor.step = dot ? searchDotDot : searchNames;
@@ -263,14 +275,14 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
         if (directory.empty() || !MatchesPattern(pattern, name)) continue;
         struct stat info {};
         if ((dot ? fstat(reached.descriptor, &info) : fstatat(reached.descriptor, "..", &info, 0)) == 0) {
-            entry = EntryOf(name, info);
+            entry = EntryOf(name, info, state_.lastStamp);
             return DosOk;
         }
     }
     if (cursor.step != searchNames) return DosErrorFileNotFound;
 
     int hostError = 0;
-    const DirectoryListing* listing = state_.directories.Listing(reached.hostPath, reached.descriptor, check,
+    const DirectoryListing* listing = state_.directories.Listing(*reached.hostPath, reached.descriptor, check,
                                                                  hostError);
     if (listing == nullptr) {
         if (hostError == ENOENT && RootRemoved(state_)) return CriticalStatus(CriticalDriveNotReady);
@@ -283,17 +295,17 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
         if (!MatchesPattern(pattern, FcbOf(next->DosName()))) continue;
         const std::string hostName = next->HostName();
         struct stat info {};
-        if (const struct stat* known = state_.directories.EntryInfo(reached.hostPath, hostName)) {
+        if (const struct stat* known = state_.directories.EntryInfo(*reached.hostPath, hostName)) {
             info = *known;
         } else {
             status = StatEntry(state_, reached.descriptor, hostName, info);
             if (status == DosErrorFileNotFound) continue;
             if (status != DosOk) return status;
-            state_.directories.RememberEntry(reached.hostPath, hostName, info);
+            state_.directories.RememberEntry(*reached.hostPath, hostName, info);
         }
         const FcbName name = FcbOf(next->DosName());
         cursor.lastName = name;
-        entry = EntryOf(name, info);
+        entry = EntryOf(name, info, state_.lastStamp);
         return DosOk;
     }
     return DosErrorFileNotFound;
@@ -301,12 +313,12 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
 
 DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file)
 {
-    DosStatus status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.descriptor,
+    DosStatus status = OpenDirectoryForWriting(state_, *named.directory.hostPath, named.directory.descriptor,
                                                named.directory.links, file.directory);
     if (status != DosOk) return status;
     file.device = named.directory.device;
     file.room = &state_.rooms[file.device];
-    file.directoryPath = named.directory.hostPath;
+    file.directoryPath = *named.directory.hostPath;
     file.dosName = named.dosName;
     file.hostName = named.hostName.value_or(named.dosName);
     file.canRead = access != FileAccess::Write;
@@ -361,7 +373,7 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
     if (!named.hostName) return DosErrorFileNotFound;
     OpenFile open;
     if (access != FileAccess::Read) {
-        ForgetKeptFiles(state_, named.directory.hostPath, &*named.hostName);
+        ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
         // On a write-protected disk an open for writing is refused with the critical error.
         status = OpenForWriting(named, WriteOpening::Update, access, open);
         if (status != DosOk) {
@@ -371,7 +383,7 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         file = std::make_unique<PosixFile>(state_, std::move(open));
         return DosOk;
     }
-    if (TakeKeptFile(state_, named.directory.descriptor, named.directory.hostPath, *named.hostName, open)) {
+    if (TakeKeptFile(state_, named.directory.descriptor, *named.directory.hostPath, *named.hostName, open)) {
         file = std::make_unique<PosixFile>(state_, std::move(open));
         return DosOk;
     }
@@ -397,11 +409,11 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         return DosErrorAccessDenied;
     }
     // What the open saw is the freshest word on the entry.
-    state_.directories.RememberEntry(named.directory.hostPath, *named.hostName, opened);
+    state_.directories.RememberEntry(*named.directory.hostPath, *named.hostName, opened);
     open.canRead = true;
     open.timeAtOpen = opened.st_mtim;
     open.infoAtOpen = opened;
-    open.directoryPath = named.directory.hostPath;
+    open.directoryPath = *named.directory.hostPath;
     open.hostName = *named.hostName;
     file = std::make_unique<PosixFile>(state_, std::move(open));
     return DosOk;
@@ -413,7 +425,7 @@ DosStatus PosixDisk::Create(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     OpenFile open;
-    if (named.hostName) ForgetKeptFiles(state_, named.directory.hostPath, &*named.hostName);
+    if (named.hostName) ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
     // A new file takes its upper-case DOS name; an existing one keeps the host's name for it.
     status = OpenForWriting(named, WriteOpening::Create, FileAccess::ReadWrite, open);
     if (status != DosOk) {
@@ -430,9 +442,9 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
-    ForgetKeptFiles(state_, named.directory.hostPath, &*named.hostName);
+    ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
     int parent = -1;
-    status = OpenDirectoryForWriting(state_, named.directory.hostPath, named.directory.descriptor,
+    status = OpenDirectoryForWriting(state_, *named.directory.hostPath, named.directory.descriptor,
                                      named.directory.links, parent);
     if (status != DosOk) return status;
     // A symbolic link is refused rather than removed, like every other change through a link.
@@ -442,7 +454,7 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     if (unlinkat(parent, named.hostName->c_str(), 0) != 0) {
         return StatusForDiskError(state_, errno, HostActivity::Other, true, parent);
     }
-    state_.directories.Deleted(named.directory.hostPath, named.dosName, *named.hostName);
+    state_.directories.Deleted(*named.directory.hostPath, named.dosName, *named.hostName);
     return DosOk;
 }
 

@@ -40,10 +40,10 @@ public:
     std::size_t DirectoryReads() const { return state_.directories.DirectoryReads(); }
 
 private:
-    // A directory reached: its host path, which keys its view in the directory cache, and the
-    // descriptor the disk holds for it.
+    // A directory reached: its host path, which keys its view in the directory cache (kept by the
+    // disk for the run), and the descriptor the disk holds for it.
     struct Reached {
-        std::string hostPath;
+        const std::string* hostPath = nullptr;
         int descriptor = -1;
         dev_t device = 0;
         LinksOnTheWay links = LinksOnTheWay::None;
@@ -60,6 +60,8 @@ private:
         bool listedAsRegularFile = false;      // so the directory's listing shows it
     };
     DosStatus LookUp(const DirectoryNames& directory, const FcbName& name, Named& named);
+    // The same, for the DOS name already in `named`.
+    DosStatus LookUpDosName(const DirectoryNames& directory, Named& named);
     // What the named entry leads to, asked of the host where the run does not know it yet.
     DosStatus EntryInfoOf(const Named& named, struct stat& info);
 
