@@ -166,7 +166,7 @@ DosStatus Volume::WriteSlots(const DirectoryImage& directory, std::uint32_t firs
         const std::size_t at = static_cast<std::size_t>(first) * directoryEntrySize;
         const std::span<const std::uint8_t> bytes(directory.bytes.data() + at,
                                                   static_cast<std::size_t>(run) * directoryEntrySize);
-        if (const DosStatus status = WriteData(SlotOffset(directory, first), bytes); status != DosOk) {
+        if (const DosStatus status = WriteDirectoryBytes(SlotOffset(directory, first), bytes); status != DosOk) {
             // What the disk holds after a failed write is not known: the directory is read again.
             if (known != wholeDirectories_.end()) wholeDirectories_.erase(known);
             return status;

@@ -127,7 +127,7 @@ DosStatus PendingFile::Transfer(Direction direction, std::uint32_t position, std
             length - moved, static_cast<std::size_t>(run) * geometry.bytesPerCluster - within);
         const std::uint64_t offset = geometry.ClusterOffset(clusters_[index]) + within;
         const DosStatus status = direction == Direction::ToDisk
-                                     ? volume_->WriteData(offset, writeFrom.subspan(moved, piece))
+                                     ? volume_->WriteClusterData(offset, writeFrom.subspan(moved, piece))
                                      : volume_->ReadData(offset, readInto.subspan(moved, piece));
         if (status != DosOk) return status;
         moved += piece;
