@@ -30,6 +30,7 @@ DosStatus Volume::FreeChain(const std::vector<std::uint32_t>& chain)
 
 DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster, std::span<const std::uint8_t> entry)
 {
+    const std::uint32_t lastCluster = directory.clusters.back();
     // The directory's chain changes: it is read again when it is next needed.
     wholeDirectories_.erase(directory.ref.cluster);
     // The new cluster is written whole first (the entry in its first slot, the rest the end mark),
@@ -40,7 +41,7 @@ DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster
     if (const DosStatus status = WriteClusterData(geometry_.ClusterOffset(cluster), bytes); status != DosOk)
         return status;
     ReleaseCluster(cluster);
-    fat_.SetEntry(directory.clusters.back(), cluster);
+    fat_.SetEntry(lastCluster, cluster);
     fat_.SetEntry(cluster, fat_.EndOfChainMark());
     return WriteFat();
 }
@@ -62,9 +63,10 @@ DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t 
 DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed)
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
-    DirectoryImage directory;
-    if (const DosStatus status = ReadDirectory(file.directory_, ReadExtent::Whole, directory); status != DosOk)
-        return status;
+    // The directory as the volume keeps it, changed in place by the writes below.
+    DirectoryImage* kept = nullptr;
+    if (const DosStatus status = WholeDirectory(file.directory_, kept); status != DosOk) return status;
+    DirectoryImage& directory = *kept;
     std::optional<std::uint32_t> slot;
     if (const DosStatus status = FindName(directory, file.name_, slot); status != DosOk) return status;
 

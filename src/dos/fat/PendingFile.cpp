@@ -31,7 +31,7 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
     if (!IsWritableName(name)) return DosErrorAccessDenied;
-    const DirectoryImage* directory = nullptr;
+    DirectoryImage* directory = nullptr;
     if (const DosStatus status = WholeDirectory(ref, directory); status != DosOk) return status;
     std::optional<std::uint32_t> slot;
     if (const DosStatus status = FindName(*directory, name, slot); status != DosOk) return status;

@@ -301,9 +301,10 @@ private:
     // Directories.
     [[nodiscard]] DosStatus ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory);
     [[nodiscard]] DosStatus ReadDirectoryFromImage(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory);
-    // The whole directory as the volume keeps it, for a look that changes nothing; valid until
-    // the next write to a directory.
-    [[nodiscard]] DosStatus WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory);
+    // The whole directory as the volume keeps it, read when it is not kept yet; valid until the
+    // volume lets it go (a write to it that fails, or its growth). A change to its slots is made
+    // there and then written with WriteSlots.
+    [[nodiscard]] DosStatus WholeDirectory(DirectoryRef ref, DirectoryImage*& directory);
     std::uint64_t SlotOffset(const DirectoryImage& directory, std::uint32_t slot) const;
     [[nodiscard]] DosStatus WriteSlots(const DirectoryImage& directory, std::uint32_t first, std::uint32_t count);
     [[nodiscard]] DosStatus FindName(const DirectoryImage& directory, const EntryName& name,

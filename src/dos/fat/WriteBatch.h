@@ -38,15 +38,16 @@ public:
         if (data_.empty()) {
             if (bytes.size() > mostDataBytes) return false;
             dataAt_ = offset;
-            data_.assign(bytes.begin(), bytes.end());
-            return true;
+            data_.reserve(mostDataBytes);
         }
         const std::uint64_t end = dataAt_ + data_.size();
         if (offset < dataAt_ || offset > end) return false;
         const std::size_t within = static_cast<std::size_t>(offset - dataAt_);
         if (within + bytes.size() > std::max(data_.size(), mostDataBytes)) return false;
-        if (within + bytes.size() > data_.size()) data_.resize(within + bytes.size());
-        std::copy(bytes.begin(), bytes.end(), data_.begin() + static_cast<std::ptrdiff_t>(within));
+        // Bytes over those held replace them; the rest extends the stretch.
+        const std::size_t over = std::min(bytes.size(), data_.size() - within);
+        std::copy_n(bytes.begin(), over, data_.begin() + static_cast<std::ptrdiff_t>(within));
+        data_.insert(data_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(over), bytes.end());
         return true;
     }
 
