@@ -4,6 +4,7 @@
 // entries, all of which it mends without loss.
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "dos/fat/FatImages.h"
@@ -20,6 +21,23 @@ struct Scenario {
     Bytes newContent;
     std::function<void(fat::Volume&)> run;
 };
+
+constexpr std::size_t allWrites = std::numeric_limits<std::size_t>::max();
+
+// What the image holds after `run` on a volume mounted from `base`, when the image takes only its
+// first `cut` writes; `writes` counts those it took, the volume's own when it is let go included.
+Bytes RunCutOff(const Bytes& base, std::size_t cut, const std::function<void(fat::Volume&)>& run, std::size_t& writes)
+{
+    fat::MemoryImage memory(base);
+    memory.CutOffAfterWrites(cut);
+    {
+        std::unique_ptr<fat::Volume> volume;
+        EXPECT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+        if (volume) run(*volume);
+    }
+    writes = memory.WritesTaken();
+    return memory.Bytes();
+}
 
 class CutOffTest : public ::testing::Test {
 protected:
@@ -70,28 +88,13 @@ TEST_F(CutOffTest, EveryNameHoldsItsOldFileOrTheWholeNewOne)
         for (int index = 0; index < 14; ++index) image.Put(tree, "SUB/F" + std::to_string(index) + ".DAT", {});
         const Bytes base = ReadFileBytes(image.file);
 
-        // Every write, those the volume makes when it is let go included.
         std::size_t writes = 0;
-        {
-            fat::MemoryImage memory(base);
-            {
-                std::unique_ptr<fat::Volume> volume;
-                ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
-                scenario.run(*volume);
-            }
-            writes = memory.WritesTaken();
-        }
+        static_cast<void>(RunCutOff(base, allWrites, scenario.run, writes));
         ASSERT_GT(writes, 2u);
         for (std::size_t cut = 0; cut <= writes; ++cut) {
             SCOPED_TRACE("cut off after " + std::to_string(cut) + " of " + std::to_string(writes) + " writes");
-            fat::MemoryImage memory(base);
-            memory.CutOffAfterWrites(cut);
-            {
-                std::unique_ptr<fat::Volume> volume;
-                ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
-                scenario.run(*volume);
-            }
-            WriteFileBytes(image.file, memory.Bytes());
+            std::size_t taken = 0;
+            WriteFileBytes(image.file, RunCutOff(base, cut, scenario.run, taken));
             const ToolRun check = image.Check(tree);
             EXPECT_EQ(FindingsACutMayNotLeave(check.output), std::vector<std::string>{}) << check.output;
             EXPECT_EQ(image.Get(tree, "OTHER.DAT"), Pattern(3000, 3));
@@ -145,27 +148,13 @@ TEST_F(CutOffTest, FilesWrittenOneAfterAnotherAreEachOldOrWhole)
         };
 
         std::size_t writes = 0;
-        {
-            fat::MemoryImage memory(base);
-            {
-                std::unique_ptr<fat::Volume> volume;
-                ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
-                run(*volume);
-            }
-            writes = memory.WritesTaken();
-        }
+        static_cast<void>(RunCutOff(base, allWrites, run, writes));
         // Fewer than one write for each file's data, chain and entry.
         EXPECT_LT(writes, 3 * files.size());
         for (std::size_t cut = 0; cut <= writes; ++cut) {
             SCOPED_TRACE("cut off after " + std::to_string(cut) + " of " + std::to_string(writes) + " writes");
-            fat::MemoryImage memory(base);
-            memory.CutOffAfterWrites(cut);
-            {
-                std::unique_ptr<fat::Volume> volume;
-                ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
-                run(*volume);
-            }
-            WriteFileBytes(image.file, memory.Bytes());
+            std::size_t taken = 0;
+            WriteFileBytes(image.file, RunCutOff(base, cut, run, taken));
             const ToolRun check = image.Check(tree);
             EXPECT_EQ(FindingsACutMayNotLeave(check.output), std::vector<std::string>{}) << check.output;
             EXPECT_EQ(image.Get(tree, "OTHER.DAT"), Pattern(3000, 3));
