@@ -237,8 +237,9 @@ ReelPack copies the show by its DOS form (\`reelpack A:\\SHOW\\COPYSHOW C:\\O\`,
 \`REELPACK_DRIVE_A\` on the image); mcopy moves the same files in one run (\`mcopy -m\`), followed by
 \`sync -f\`, since ReelPack has its copies on the disk before it reports them. ReelPack reads
 each chart to find its linked files, looks every name up as DOS does, and writes every file whole
-(data, then its FAT chain in both copies, then its entry); mcopy does none of that. Every result is
-checked: fsck.fat -n finds nothing and every file reads back as its source.
+(data, then its FAT chain, then its entry, the steps of many files gathered into a few writes of
+the image in that order); mcopy does none of that. Every result is checked: fsck.fat -n finds
+nothing and every file reads back as its source.
 
 | copy | ReelPack ms | mcopy ms | ratio | ReelPack fastest | mcopy fastest |
 |---|---:|---:|---:|---:|---:|

@@ -1,5 +1,5 @@
 // The FAT engine on any disk image: mount, a walk over every directory, a read of every file, and
-// one small file written and read back after mounting the image again.
+// one small file written, flushed and read back after mounting the image again.
 
 #include <algorithm>
 #include <array>
@@ -91,6 +91,8 @@ void WriteAndReadBack(fuzz::SparseImage& image, int partition, fat::Volume& volu
         if (file.Write(0, content, done) != DosOk) return;
         if (file.Commit({0x6000, 0x2A21}) != DosOk) return;
     }
+    // The volume gathers its writes; a second mount reads the image itself.
+    if (volume.Flush() != DosOk) fuzz::Violation("a committed file could not be put on the image");
     std::unique_ptr<fat::Volume> again;
     if (fat::Volume::Mount(image, partition, again) != DosOk) fuzz::Violation("a written volume no longer mounts");
     std::vector<fat::DirectoryEntry> entries;

@@ -160,7 +160,7 @@ TEST_F(KilledRuns, ACopyOntoAnImageLeavesEveryNameWithItsOldFileOrTheWholeNewOne
     KillAtManyPoints(
         {"a copy onto a floppy", ImageKind::Floppy12, {"C:\\SHOWS\\QUARTER", "A:\\OUT"}, "OUT", before, show});
 
-    // On FAT32, whose free count is written with every change.
+    // On FAT32, whose free count is brought up to date when the volume is flushed.
     KillAtManyPoints({"a copy onto FAT32", ImageKind::Disk32, {"C:\\SHOWS\\QUARTER", "A:\\"}, "", before, show});
 }
 

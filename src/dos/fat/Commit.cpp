@@ -20,12 +20,17 @@ void Volume::ChainInFat(const std::vector<std::uint32_t>& chain)
 DosStatus Volume::FreeChain(const std::vector<std::uint32_t>& chain)
 {
     if (chain.empty()) return DosOk;
+    // The entry that no longer names the chain lands first, and the free goes to the image at
+    // once: a cluster free in the FAT held here is free on the disk before new data can take it.
+    if (const DosStatus status = WriteBatchOut(); status != DosOk) return status;
     for (const std::uint32_t cluster : chain) fat_.SetEntry(cluster, 0);
-    return WriteFat();
+    if (const DosStatus status = WriteFat(); status != DosOk) return status;
+    return WriteBatchOut();
 }
 
 DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster, std::span<const std::uint8_t> entry)
 {
+    const std::uint32_t lastCluster = directory.clusters.back();
     // The directory's chain changes: it is read again when it is next needed.
     wholeDirectories_.erase(directory.ref.cluster);
     // The new cluster is written whole first (the entry in its first slot, the rest the end mark),
@@ -33,9 +38,10 @@ DosStatus Volume::GrowWithEntry(DirectoryImage& directory, std::uint32_t cluster
     // the file's chain at once.
     std::vector<std::uint8_t> bytes(geometry_.bytesPerCluster, 0);
     std::copy(entry.begin(), entry.end(), bytes.begin());
-    if (const DosStatus status = WriteData(geometry_.ClusterOffset(cluster), bytes); status != DosOk) return status;
+    if (const DosStatus status = WriteClusterData(geometry_.ClusterOffset(cluster), bytes); status != DosOk)
+        return status;
     ReleaseCluster(cluster);
-    fat_.SetEntry(directory.clusters.back(), cluster);
+    fat_.SetEntry(lastCluster, cluster);
     fat_.SetEntry(cluster, fat_.EndOfChainMark());
     return WriteFat();
 }
@@ -57,9 +63,10 @@ DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t 
 DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed)
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
-    DirectoryImage directory;
-    if (const DosStatus status = ReadDirectory(file.directory_, ReadExtent::Whole, directory); status != DosOk)
-        return status;
+    // The directory as the volume keeps it, changed in place by the writes below.
+    DirectoryImage* kept = nullptr;
+    if (const DosStatus status = WholeDirectory(file.directory_, kept); status != DosOk) return status;
+    DirectoryImage& directory = *kept;
     std::optional<std::uint32_t> slot;
     if (const DosStatus status = FindName(directory, file.name_, slot); status != DosOk) return status;
 
@@ -103,6 +110,13 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
     file.clusters_.clear();
     StoreFirstCluster(entry, chain.empty() ? 0 : chain.front(), geometry_.type);
     ChainInFat(chain);
+    if (!chain.empty()) {
+        // The rest of the last cluster lies past the file's end: zeros there let the next file's
+        // data join this one's in the batch.
+        const std::uint64_t lastCluster = geometry_.ClusterOffset(chain.back());
+        const std::uint64_t usedInLast = file.length_ - (chain.size() - 1) * std::uint64_t{geometry_.bytesPerCluster};
+        batch_.FillWithZeros(lastCluster + usedInLast, lastCluster + geometry_.bytesPerCluster);
+    }
 
     if (!slot && !freeSlot) {
         const std::uint32_t growth = *file.growthCluster_;

@@ -21,6 +21,16 @@ bool IsListedEntry(std::span<const std::uint8_t> slot)
 }
 bool IsDotEntry(const EntryName& name) { return name[0] == '.'; }
 
+// A quick no for a look-up that passes a directory's every slot: the name's bytes 1 to 8 differ
+// in more than the bit that tells a letter's case. (Byte 0 may hold 05h for E5h.)
+bool DiffersBeyondCase(std::span<const std::uint8_t> slot, const EntryName& name)
+{
+    constexpr std::uint32_t caseBits = 0x20202020u;
+    const std::span<const std::uint8_t> wanted(name);
+    return ((u32At(slot, offsetOfEntryName + 1) ^ u32At(wanted, 1)) & ~caseBits) != 0 ||
+           ((u32At(slot, offsetOfEntryName + 5) ^ u32At(wanted, 5)) & ~caseBits) != 0;
+}
+
 std::uint8_t UpperAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -40,7 +50,7 @@ DosStatus Volume::ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryIm
     return status;
 }
 
-DosStatus Volume::WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory)
+DosStatus Volume::WholeDirectory(DirectoryRef ref, DirectoryImage*& directory)
 {
     const std::uint32_t key = ref.cluster == 0 && geometry_.type == FatType::Fat32 ? geometry_.rootCluster
                                                                                    : ref.cluster;
@@ -166,12 +176,13 @@ DosStatus Volume::WriteSlots(const DirectoryImage& directory, std::uint32_t firs
         const std::size_t at = static_cast<std::size_t>(first) * directoryEntrySize;
         const std::span<const std::uint8_t> bytes(directory.bytes.data() + at,
                                                   static_cast<std::size_t>(run) * directoryEntrySize);
-        if (const DosStatus status = WriteData(SlotOffset(directory, first), bytes); status != DosOk) {
+        if (const DosStatus status = WriteDirectoryBytes(SlotOffset(directory, first), bytes); status != DosOk) {
             // What the disk holds after a failed write is not known: the directory is read again.
             if (known != wholeDirectories_.end()) wholeDirectories_.erase(known);
             return status;
         }
-        if (known != wholeDirectories_.end() && at + bytes.size() <= known->second.bytes.size())
+        if (known != wholeDirectories_.end() && &known->second != &directory &&
+            at + bytes.size() <= known->second.bytes.size())
             std::copy(bytes.begin(), bytes.end(), known->second.bytes.begin() + static_cast<std::ptrdiff_t>(at));
         first += run;
         count -= run;
@@ -185,7 +196,7 @@ DosStatus Volume::FindName(const DirectoryImage& directory, const EntryName& nam
     for (std::uint32_t slot = 0; slot < directory.SlotCount(); ++slot) {
         const std::span<const std::uint8_t> bytes = directory.Slot(slot);
         if (IsEndMark(bytes)) break;
-        if (!IsListedEntry(bytes)) continue;
+        if (!IsListedEntry(bytes) || DiffersBeyondCase(bytes, name)) continue;
         const EntryName stored = NameOfSlot(bytes);
         if (std::equal(stored.begin(), stored.end(), name.begin(),
                        [](std::uint8_t a, std::uint8_t b) { return UpperAscii(a) == UpperAscii(b); })) {

@@ -1,7 +1,6 @@
 #include "dos/fat/FatFile.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "dos/fat/EntryTimes.h"
@@ -12,7 +11,6 @@ namespace {
 
 // Enough for most files of a show in one read of the image, and for a whole copy block many times over.
 constexpr std::size_t readAheadBytes = 64 * 1024;
-constexpr std::size_t mostHeldBytes = 64 * 1024;
 
 }  // namespace
 
@@ -32,15 +30,6 @@ DosStatus FatFile::StartWriting()
     if (writes_ == FileWrites::Refused || !opened_) return DosErrorAccessDenied;
     window_.clear();
     return shared_->volume->BeginFile(opened_->location.directory, opened_->name, StartFrom::OldContent, pending_);
-}
-
-DosStatus FatFile::WriteOutHeld()
-{
-    if (held_.empty()) return DosOk;
-    std::size_t done = 0;
-    const DosStatus status = pending_.Write(heldAt_, held_, done);
-    held_.clear();
-    return status;
 }
 
 DosStatus FatFile::ReadAhead(std::span<std::uint8_t> bytes, std::size_t& done)
@@ -71,8 +60,7 @@ DosStatus FatFile::Read(std::span<std::uint8_t> bytes, std::size_t& done)
     done = 0;
     DosStatus status = DosOk;
     if (pending_.IsOpen()) {
-        status = WriteOutHeld();
-        if (status == DosOk) status = pending_.Read(position_, bytes, done);
+        status = pending_.Read(position_, bytes, done);
     } else {
         status = ReadAhead(bytes, done);
     }
@@ -91,22 +79,6 @@ DosStatus FatFile::Write(std::span<const std::uint8_t> bytes, std::size_t& done)
     // Replacing needs room for a copy of the whole old file first; a volume without it takes nothing.
     if (started == DosErrorShortTransfer) return DosOk;
     if (started != DosOk) return started;
-    const bool follows = held_.empty() || position_ == heldAt_ + held_.size();
-    const std::uint64_t end = static_cast<std::uint64_t>(position_) + bytes.size();
-    if (follows && held_.size() + bytes.size() <= mostHeldBytes && end <= std::numeric_limits<std::uint32_t>::max() &&
-        pending_.Reserve(static_cast<std::uint32_t>(end)) == DosOk) {
-        if (held_.empty()) {
-            heldAt_ = position_;
-            held_.reserve(mostHeldBytes);
-        }
-        held_.insert(held_.end(), bytes.begin(), bytes.end());
-        done = bytes.size();
-        position_ += static_cast<std::uint32_t>(done);
-        return DosOk;
-    }
-    // What does not fit in the held clusters goes to the image now, so that the write stops at
-    // the byte that does not fit.
-    if (const DosStatus status = WriteOutHeld(); status != DosOk) return status;
     const DosStatus status = pending_.Write(position_, bytes, done);
     position_ += static_cast<std::uint32_t>(done);
     // A full volume is DOS's short write, which the caller sees from `done`.
@@ -116,7 +88,6 @@ DosStatus FatFile::Write(std::span<const std::uint8_t> bytes, std::size_t& done)
 DosStatus FatFile::EndHere()
 {
     if (const DosStatus started = StartWriting(); started != DosOk) return started;
-    if (const DosStatus status = WriteOutHeld(); status != DosOk) return status;
     return pending_.SetLength(position_);
 }
 
@@ -164,14 +135,12 @@ DosStatus FatFile::SetTime(const FileTime& time)
 DosStatus FatFile::Close(CloseAction action)
 {
     if (!pending_.IsOpen()) return DosOk;
-    DosStatus status = action == CloseAction::Commit ? WriteOutHeld() : DosOk;
-    if (action == CloseAction::Abandon || status != DosOk) {
-        held_.clear();
+    if (action == CloseAction::Abandon) {
         pending_.Abandon();
-        return status;
+        return DosOk;
     }
     DirectoryEntry committed;
-    status = pending_.Commit(StampOf(keptTime_.value_or(CurrentTime())), committed);
+    const DosStatus status = pending_.Commit(StampOf(keptTime_.value_or(CurrentTime())), committed);
     if (status == DosOk) {
         shared_->Committed(committed);
     } else {

@@ -37,7 +37,6 @@ public:
 private:
     DosStatus StartWriting();
     DosStatus ReadAhead(std::span<std::uint8_t> bytes, std::size_t& done);
-    DosStatus WriteOutHeld();
 
     std::shared_ptr<SharedVolume> shared_;  // declared first, so that the volume outlives the files below
     DirectoryRef directory_;
@@ -49,13 +48,10 @@ private:
     // A time given to the file: DOS stamps a written file with it at its close.
     std::optional<FileTime> keptTime_;
     // DOS programs move files in small pieces, and each piece moved to or from the image alone
-    // would cost a call of the host. A file being read is read ahead into a window; the writes to
-    // a file are gathered and written out together, with the clusters for them held as they are
-    // gathered, so that a full volume still gives the short write at the byte that does not fit.
+    // would cost a call of the host. A file being read is read ahead into a window; the pieces
+    // written are gathered by the volume's batch (WriteBatch.h).
     std::vector<std::uint8_t> window_;
     std::uint32_t windowAt_ = 0;
-    std::vector<std::uint8_t> held_;
-    std::uint32_t heldAt_ = 0;
 };
 
 }  // namespace reelpack::fat

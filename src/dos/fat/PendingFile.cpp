@@ -31,7 +31,7 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
     if (!IsWritableName(name)) return DosErrorAccessDenied;
-    const DirectoryImage* directory = nullptr;
+    DirectoryImage* directory = nullptr;
     if (const DosStatus status = WholeDirectory(ref, directory); status != DosOk) return status;
     std::optional<std::uint32_t> slot;
     if (const DosStatus status = FindName(*directory, name, slot); status != DosOk) return status;
@@ -127,7 +127,7 @@ DosStatus PendingFile::Transfer(Direction direction, std::uint32_t position, std
             length - moved, static_cast<std::size_t>(run) * geometry.bytesPerCluster - within);
         const std::uint64_t offset = geometry.ClusterOffset(clusters_[index]) + within;
         const DosStatus status = direction == Direction::ToDisk
-                                     ? volume_->WriteData(offset, writeFrom.subspan(moved, piece))
+                                     ? volume_->WriteClusterData(offset, writeFrom.subspan(moved, piece))
                                      : volume_->ReadData(offset, readInto.subspan(moved, piece));
         if (status != DosOk) return status;
         moved += piece;

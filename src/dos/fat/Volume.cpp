@@ -94,7 +94,12 @@ DosStatus Volume::WholeChain(std::uint32_t head, std::vector<std::uint32_t>& cha
 
 DosStatus Volume::Damaged()
 {
-    if (writeRefusal_ == DosOk) writeRefusal_ = DosErrorReadFault;
+    if (writeRefusal_ == DosOk) {
+        // What the batch holds was decided before the damage was met, and none of it rests on
+        // what is damaged: it lands, as it would have had each step gone to the image at once.
+        static_cast<void>(WriteBatchOut());
+        if (writeRefusal_ == DosOk) writeRefusal_ = DosErrorReadFault;
+    }
     return DosErrorReadFault;
 }
 
@@ -125,6 +130,8 @@ DosStatus Volume::RefusalOfWrites() const { return writeRefusal_; }
 
 DosStatus Volume::ReadData(std::uint64_t volumeOffset, std::span<std::uint8_t> buffer)
 {
+    // What is read may be what the batch holds.
+    if (const DosStatus written = WriteBatchOut(); written != DosOk) return written;
     const DosStatus status = image_.ReadAt(place_.offset + volumeOffset, buffer);
     // What the host cannot read, the volume cannot be trusted to write around.
     if (status != DosOk && writeRefusal_ == DosOk) writeRefusal_ = status;
@@ -139,16 +146,48 @@ DosStatus Volume::WriteData(std::uint64_t volumeOffset, std::span<const std::uin
     return status;
 }
 
+DosStatus Volume::WriteClusterData(std::uint64_t volumeOffset, std::span<const std::uint8_t> bytes)
+{
+    if (writeRefusal_ != DosOk) return writeRefusal_;
+    if (batch_.TakeData(volumeOffset, bytes)) return DosOk;
+    if (const DosStatus status = WriteBatchOut(); status != DosOk) return status;
+    if (batch_.TakeData(volumeOffset, bytes)) return DosOk;
+    return WriteData(volumeOffset, bytes);
+}
+
+DosStatus Volume::WriteDirectoryBytes(std::uint64_t volumeOffset, std::span<const std::uint8_t> bytes)
+{
+    if (writeRefusal_ != DosOk) return writeRefusal_;
+    if (batch_.TakeDirectoryBytes(volumeOffset, bytes)) return DosOk;
+    return WriteBatchOut();
+}
+
 DosStatus Volume::WriteFat()
 {
     if (writeRefusal_ != DosOk) return writeRefusal_;
-    const DosStatus status = fat_.WriteChanges(image_, FatCopies::First);
-    if (status != DosOk) writeRefusal_ = status;
+    batch_.FatChanged();
+    return DosOk;
+}
+
+DosStatus Volume::WriteBatchOut()
+{
+    if (batch_.IsEmpty()) return DosOk;
+    if (writeRefusal_ != DosOk) {
+        batch_.Clear();
+        batchLost_ = true;
+        return writeRefusal_;
+    }
+    const DosStatus status = batch_.WriteOut(image_, place_.offset, fat_);
+    if (status != DosOk) {
+        writeRefusal_ = status;
+        batchLost_ = true;
+    }
     return status;
 }
 
 DosStatus Volume::WriteDeferred()
 {
+    if (const DosStatus status = WriteBatchOut(); status != DosOk) return status;
     // A volume found damaged, or whose write failed, is left as it is: its other copies and its
     // count are what fsck.fat mends, and writing them could spread what went wrong.
     if (writeRefusal_ != DosOk) return DosOk;
@@ -186,6 +225,7 @@ FreeSpace Volume::GetFreeSpace() const
 DosStatus Volume::Flush()
 {
     if (const DosStatus status = WriteDeferred(); status != DosOk) return status;
+    if (batchLost_) return DosErrorWriteFault;
     return image_.Flush();
 }
 

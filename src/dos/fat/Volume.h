@@ -30,12 +30,21 @@
 // Writes keep a file whole across a run cut off at any moment: a file's new clusters are written
 // first (they are free on the disk until then), then chained in the FAT, then its directory entry
 // is written (in its own slot when it replaces a file), and the old chain is freed last. Each
-// step is one write of the image to the first FAT copy or to one directory slot, so that a cut
-// leaves at worst clusters allocated to no file, FAT copies that differ, a free count that is
-// off, or long-name entries whose 8.3 entry has gone, all of which fsck.fat mends without loss.
-// The first copy is the one every reader takes: the other copies, and FAT32's count of free
+// step is one write of the image (to the data, to the first FAT copy, or to directory slots), so
+// that a cut leaves at worst clusters allocated to no file, FAT copies that differ, a free count
+// that is off, or long-name entries whose 8.3 entry has gone, all of which fsck.fat mends without
+// loss. The first copy is the one every reader takes: the other copies, and FAT32's count of free
 // clusters, are brought up to it when the volume is flushed or let go, which spares each file
 // written two writes of the image.
+//
+// The steps of many files are gathered into one batch (WriteBatch.h), which lands in the same
+// order: all its data, then the first FAT copy, then its directory bytes. A file committed is
+// thus on the image, whole, once its batch is written: before the volume next reads the image,
+// before an old chain is freed, when a batch is full, when damage is met (what was gathered
+// before rests on nothing damaged), and when the volume is flushed or let go.
+// Until then the volume itself shows the file as committed; a run cut off before leaves the name
+// as it was. A batch whose write fails makes the next flush fail too, since what it held was
+// reported as done.
 //
 // Lifetime: the image outlives the volume, and the volume outlives every FileReader and
 // PendingFile it made. One thread uses a volume at a time.
@@ -52,6 +61,7 @@
 #include "dos/fat/FatTable.h"
 #include "dos/fat/ImageAccess.h"
 #include "dos/fat/Partitions.h"
+#include "dos/fat/WriteBatch.h"
 
 namespace reelpack::fat {
 
@@ -224,8 +234,8 @@ public:
     // Clusters that new data can still take (files being written hold theirs).
     FreeSpace GetFreeSpace() const;
 
-    // Everything written is on the disk: the other FAT copies and FAT32's free count brought up
-    // to date, then the image's fsync.
+    // Everything written is on the disk: the batch written, the other FAT copies and FAT32's free
+    // count brought up to date, then the image's fsync. 29 when a batch could not be written.
     [[nodiscard]] DosStatus Flush();
 
     // One file (the same slot of the same directory) or one directory (the same first cluster, so
@@ -276,7 +286,13 @@ private:
     // Data.
     [[nodiscard]] DosStatus ReadData(std::uint64_t volumeOffset, std::span<std::uint8_t> buffer);
     [[nodiscard]] DosStatus WriteData(std::uint64_t volumeOffset, std::span<const std::uint8_t> bytes);
+    // New clusters' bytes, into the batch.
+    [[nodiscard]] DosStatus WriteClusterData(std::uint64_t volumeOffset, std::span<const std::uint8_t> bytes);
+    // Directory bytes, into the batch.
+    [[nodiscard]] DosStatus WriteDirectoryBytes(std::uint64_t volumeOffset, std::span<const std::uint8_t> bytes);
+    // The FAT's changes to its first copy, with the batch.
     [[nodiscard]] DosStatus WriteFat();
+    [[nodiscard]] DosStatus WriteBatchOut();
     [[nodiscard]] DosStatus WriteFreeCount();
     [[nodiscard]] DosStatus WriteDeferred();
     void FreeCountChanged() { freeCountChanged_ = true; }
@@ -285,9 +301,10 @@ private:
     // Directories.
     [[nodiscard]] DosStatus ReadDirectory(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory);
     [[nodiscard]] DosStatus ReadDirectoryFromImage(DirectoryRef ref, ReadExtent extent, DirectoryImage& directory);
-    // The whole directory as the volume keeps it, for a look that changes nothing; valid until
-    // the next write to a directory.
-    [[nodiscard]] DosStatus WholeDirectory(DirectoryRef ref, const DirectoryImage*& directory);
+    // The whole directory as the volume keeps it, read when it is not kept yet; valid until the
+    // volume lets it go (a write to it that fails, or its growth). A change to its slots is made
+    // there and then written with WriteSlots.
+    [[nodiscard]] DosStatus WholeDirectory(DirectoryRef ref, DirectoryImage*& directory);
     std::uint64_t SlotOffset(const DirectoryImage& directory, std::uint32_t slot) const;
     [[nodiscard]] DosStatus WriteSlots(const DirectoryImage& directory, std::uint32_t first, std::uint32_t count);
     [[nodiscard]] DosStatus FindName(const DirectoryImage& directory, const EntryName& name,
@@ -321,6 +338,9 @@ private:
     // from the image each time would make filling a directory cost the square of its size. Nothing
     // else writes the image meanwhile: the host file is locked for the run.
     std::map<std::uint32_t, DirectoryImage> wholeDirectories_;
+    WriteBatch batch_;
+    // A batch could not be written: files reported committed are not on the image.
+    bool batchLost_ = false;
     // 0 while the volume takes writes; else the status every write gets.
     DosStatus writeRefusal_ = DosOk;
 };

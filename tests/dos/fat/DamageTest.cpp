@@ -180,5 +180,48 @@ TEST_F(DamageTest, ADirectoryThatLoopsIsAReadFault)
     }
 }
 
+// Files committed before damage is met are written as they were committed, though their writes
+// were still gathered; from then on the volume takes no more.
+TEST_F(DamageTest, WhatWasCommittedBeforeDamageIsMetStaysCommitted)
+{
+    // A chain that ends before its file's size: met only when the file is read.
+    const Damaged damaged = MountDamaged([&](Floppy& f) { f.SetEntry(a[1], 0xFFF); });
+    ASSERT_TRUE(damaged.volume);
+    fat::Volume& volume = *damaged.volume;
+    const Bytes committed = Pattern(1300, 9);
+    ASSERT_EQ(WriteFile(volume, volume.Root(), "NEW.DAT", committed), DosOk);
+    fat::FileReader reader;
+    ASSERT_EQ(volume.OpenForReading(EntryNamed(volume, volume.Root(), "A.DAT"), reader), DosOk);
+    Bytes buffer(1500);
+    std::size_t done = 0;
+    EXPECT_EQ(reader.Read(0, buffer, done), DosErrorReadFault);
+    const std::size_t writesBefore = damaged.memory->WritesTaken();
+    EXPECT_EQ(WriteFile(volume, volume.Root(), "LATER.DAT", committed), DosErrorReadFault);
+    EXPECT_EQ(damaged.memory->WritesTaken(), writesBefore);
+
+    fat::MemoryImage after(damaged.memory->Bytes());
+    std::unique_ptr<fat::Volume> again;
+    ASSERT_EQ(fat::Volume::Mount(after, fat::firstFatPartition, again), DosOk);
+    EXPECT_EQ(ReadWhole(*again, EntryNamed(*again, again->Root(), "NEW.DAT")), committed);
+    EXPECT_FALSE(Lists(*again, again->Root(), "LATER.DAT"));
+}
+
+// A write of the image that fails is reported: by the operation whose write it was, or, when the
+// volume had gathered it with others, by the flush that must put everything on the disk.
+TEST_F(DamageTest, AFailedWriteIsReportedByTheFlushAtTheLatest)
+{
+    for (std::size_t cut = 0; cut < 3; ++cut) {
+        SCOPED_TRACE("writes that land: " + std::to_string(cut));
+        fat::MemoryImage memory(good.bytes);
+        std::unique_ptr<fat::Volume> volume;
+        ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+        memory.CutOffAfterWrites(cut);
+        for (const char* name : {"ONE.DAT", "TWO.DAT", "THREE.DAT"})
+            static_cast<void>(WriteFile(*volume, volume->Root(), name, Pattern(1300, 9)));
+        static_cast<void>(volume->Delete(EntryNamed(*volume, volume->Root(), "B.DAT")));
+        EXPECT_EQ(volume->Flush(), DosErrorWriteFault);
+    }
+}
+
 }  // namespace
 }  // namespace reelpack::testing::fatimages
