@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "dos/BoundedText.h"
 
@@ -58,6 +60,16 @@ BoundedText<Capacity> textAt(std::span<const std::uint8_t> image, std::size_t of
     BoundedText<Capacity> text;
     if (offset < image.size()) text.LoadField(image.subspan(offset, std::min(image.size() - offset, Capacity + 1)));
     return text;
+}
+
+// The characters of a text field read in place, for a walk that only looks at them: the length is
+// cut to the capacity, as textAt cuts it, and to the bytes the image holds.
+template <std::size_t Capacity>
+std::string_view textViewAt(std::span<const std::uint8_t> image, std::size_t offset)
+{
+    if (offset >= image.size()) return {};
+    const std::size_t length = std::min({std::size_t{image[offset]}, Capacity, image.size() - offset - 1});
+    return {reinterpret_cast<const char*>(image.data() + offset + 1), length};
 }
 
 template <std::size_t Capacity>

@@ -58,7 +58,10 @@ std::string UpperCaseAscii(std::string_view text)
 
 std::optional<ParsedComponent> ParseComponent(std::string_view component)
 {
-    ParsedComponent parsed;
+    // Built where it is returned: every look-up of a name parses it, and a copy of a form built
+    // byte by byte waits for those bytes to land.
+    std::optional<ParsedComponent> result(std::in_place);
+    ParsedComponent& parsed = *result;
     parsed.fcb = BlankFcb();
     // The package stores names padded to "SALES   .CHT", and DOS ignores the blanks in front of
     // the dot and at the end, so they are dropped before anything else looks at the name.
@@ -66,23 +69,22 @@ std::optional<ParsedComponent> ParseComponent(std::string_view component)
     if (trimmed == ".") {
         parsed.fcb[0] = '.';
         parsed.isDot = true;
-        return parsed;
+        return result;
     }
     if (trimmed == "..") {
         parsed.fcb[0] = '.';
         parsed.fcb[1] = '.';
         parsed.isDotDot = true;
-        return parsed;
+        return result;
     }
     const std::size_t dot = trimmed.find('.');
     const std::string_view base = WithoutTrailingBlanks(trimmed.substr(0, dot));
     const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : trimmed.substr(dot + 1);
-    if (base.empty()) return std::nullopt;
-    if (!FillPart(base, parsed.fcb.data(), fcbBaseLength, parsed.hasWildcards)) return std::nullopt;
-    if (!FillPart(extension, parsed.fcb.data() + fcbBaseLength, fcbExtensionLength, parsed.hasWildcards)) {
-        return std::nullopt;
+    if (base.empty() || !FillPart(base, parsed.fcb.data(), fcbBaseLength, parsed.hasWildcards) ||
+        !FillPart(extension, parsed.fcb.data() + fcbBaseLength, fcbExtensionLength, parsed.hasWildcards)) {
+        result.reset();
     }
-    return parsed;
+    return result;
 }
 
 std::optional<std::string> VisibleDosName(std::string_view hostName)
@@ -103,20 +105,22 @@ std::optional<std::string> VisibleDosName(std::string_view hostName)
     return UpperCaseAscii(hostName);
 }
 
-BoundedText<12> DosNameTextOf(const FcbName& fcb)
+DosNameParts DosNamePartsOf(const FcbName& fcb)
 {
-    const std::string_view base = WithoutTrailingBlanks(std::string_view(fcb.data(), fcbBaseLength));
-    const std::string_view extension = WithoutTrailingBlanks(
-        std::string_view(fcb.data() + fcbBaseLength, fcbExtensionLength));
-    BoundedText<12> name(base);
-    if (!extension.empty()) {
-        name.Append('.');
-        name.Append(extension);
+    return {WithoutTrailingBlanks(std::string_view(fcb.data(), fcbBaseLength)),
+            WithoutTrailingBlanks(std::string_view(fcb.data() + fcbBaseLength, fcbExtensionLength))};
+}
+
+std::string DosNameOf(const FcbName& fcb)
+{
+    const DosNameParts parts = DosNamePartsOf(fcb);
+    std::string name(parts.base);
+    if (!parts.extension.empty()) {
+        name += '.';
+        name += parts.extension;
     }
     return name;
 }
-
-std::string DosNameOf(const FcbName& fcb) { return DosNameTextOf(fcb).Str(); }
 
 FcbName FcbOf(std::string_view dosName)
 {

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "dos/BoundedText.h"
-
 namespace reelpack {
 
 inline constexpr std::size_t fcbBaseLength = 8;
@@ -80,9 +78,16 @@ inline bool IsDosNameCharacter(unsigned char c)
 // 8.3 name and so stays invisible.
 std::optional<std::string> VisibleDosName(std::string_view hostName);
 
-// "Q1.SHW" from "Q1      SHW"; "." and ".." stay as they are. The text form is what a search
-// writes into its find buffer for every match, without building a string on the way.
-BoundedText<12> DosNameTextOf(const FcbName& fcb);
+// The base and extension of a padded form, blanks dropped: "Q1" and "SHW" from "Q1      SHW",
+// "." and "" from ".". Views into `fcb`. A search writes them into its find buffer for every
+// match as they stand, without joining them first.
+struct DosNameParts {
+    std::string_view base;
+    std::string_view extension;
+};
+DosNameParts DosNamePartsOf(const FcbName& fcb);
+
+// "Q1.SHW" from "Q1      SHW"; "." and ".." stay as they are.
 std::string DosNameOf(const FcbName& fcb);
 FcbName FcbOf(std::string_view dosName);
 

@@ -13,7 +13,10 @@ namespace reelpack {
 
 namespace {
 
-// Writes one match into the buffer as DOS lays it out, the name as a length-prefixed text.
+// Writes one match into the buffer as DOS lays it out, the name as a length-prefixed text of at
+// most 12 characters with zeros after it. The name goes in byte by byte where it stands: every
+// look-up writes one, and a text built first and copied in after costs more than the rest of
+// the match.
 void ReportMatch(FindBuffer& buffer, const DiskEntry& entry)
 {
     setU8At(buffer.bytes, FindBuffer::attributeOffset, entry.attributes);
@@ -21,7 +24,16 @@ void ReportMatch(FindBuffer& buffer, const DiskEntry& entry)
     setU16At(buffer.bytes, FindBuffer::dateOffset, entry.date);
     setU16At(buffer.bytes, FindBuffer::sizeOffset, static_cast<std::uint16_t>(entry.size & 0xFFFFu));
     setU16At(buffer.bytes, FindBuffer::sizeOffset + 2, static_cast<std::uint16_t>(entry.size >> 16));
-    setTextAt(buffer.bytes, FindBuffer::nameOffset, DosNameTextOf(entry.name));
+    const DosNameParts name = DosNamePartsOf(entry.name);
+    std::size_t at = FindBuffer::nameOffset + 1;
+    const auto put = [&buffer, &at](char c) { setU8At(buffer.bytes, at++, static_cast<std::uint8_t>(c)); };
+    for (const char c : name.base) put(c);
+    if (!name.extension.empty()) {
+        put('.');
+        for (const char c : name.extension) put(c);
+    }
+    setU8At(buffer.bytes, FindBuffer::nameOffset, static_cast<std::uint8_t>(at - FindBuffer::nameOffset - 1));
+    while (at < FindBuffer::size) put('\0');
 }
 
 std::optional<std::uint16_t> KeyIdOf(DosState& state, const SearchKey& key)

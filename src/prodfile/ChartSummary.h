@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "dos/BoundedText.h"
 #include "dos/ByteImage.h"
@@ -47,6 +48,13 @@ struct ChartSummary {
     {
         if (i < 1 || i > linkedFileCount) return {};
         return textAt<13>(bytes, LinkedFileOffset(i) + linkedNameOffset);
+    }
+    // The same name read in place, for a walk that only looks at it: verify mode takes every
+    // linked name of every slide, and a text copied out first costs more than the look-at.
+    std::string_view LinkedFileNameView(int i) const
+    {
+        if (i < 1 || i > linkedFileCount) return {};
+        return textViewAt<LinkedName::capacity>(bytes, LinkedFileOffset(i) + linkedNameOffset);
     }
 };
 

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "dos/BoundedText.h"
 #include "dos/Dos.h"
@@ -30,7 +30,9 @@ struct ChartReading {
     std::array<LinkedName, ChartSummary::linkedFileCount> linkedFiles;
 };
 
-// By the slide's name as the show stores it.
-using ChartReadings = std::map<std::string, ChartReading, std::less<>>;
+// By the slide's name as the show stores it. Hashed: verify mode asks for every slide of every
+// show, ten thousand times in a large directory, and a hash meets one name where a sorted tree
+// compares seven.
+using ChartReadings = std::unordered_map<std::string, ChartReading>;
 
 }  // namespace reelpack

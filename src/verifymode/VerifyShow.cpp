@@ -46,9 +46,9 @@ void VerifyShow(Run& run, const PathString& showName)
 void VerifyLinkedFiles(Run& run)
 {
     for (int entry = 1; entry <= ChartSummary::linkedFileCount; ++entry) {
-        const LinkedName linked = run.files.chartSummary.LinkedFileName(entry);
-        if (linked.Empty()) continue;
-        PathString name(linked.View());
+        const std::string_view linked = run.files.chartSummary.LinkedFileNameView(entry);
+        if (linked.empty()) continue;
+        PathString name(linked);
         VerifyName(run, name);
     }
 }

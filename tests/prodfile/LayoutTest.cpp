@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "prodfile/ChartSummary.h"
 #include "prodfile/ShowImage.h"
@@ -43,6 +45,33 @@ TEST(FormatConstants, ChartSummaryOffsets)
     EXPECT_EQ(ChartSummary::linkedByteAOffset, 22u);
     EXPECT_EQ(ChartSummary::linkedByteBOffset, 23u);
     EXPECT_EQ(ChartSummary::linkedTextOffset, 24u);
+}
+
+TEST(FormatConstants, LinkedNamesReadInPlaceAreTheNamesCopiedOut)
+{
+    ChartSummary summary;
+    const auto setName = [&summary](int entry, std::uint8_t length, std::string_view chars) {
+        const std::size_t field = ChartSummary::LinkedFileOffset(entry) + ChartSummary::linkedNameOffset;
+        summary.bytes[field] = length;
+        for (std::size_t i = 0; i < chars.size(); ++i)
+            summary.bytes[field + 1 + i] = static_cast<std::uint8_t>(chars[i]);
+    };
+    setName(1, 8, "LOGO.SYM");
+    setName(2, 0, "GONE.SYM");               // an empty entry, whatever its bytes hold
+    setName(3, 200, "ABCDEFGHIJKLMNOPQRS");  // a length past the field reads as the whole field
+    setName(4, 3, "ABCDEFG");                // the bytes past the length are no part of the name
+    setName(6, 13, "LONGEST12.XYZ");
+    for (int entry = 0; entry <= 7; ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(summary.LinkedFileNameView(entry), summary.LinkedFileName(entry).View());
+    }
+    EXPECT_EQ(summary.LinkedFileNameView(3), "ABCDEFGHIJKLM");
+
+    // A field that the image cuts short reads as the bytes it holds.
+    const std::array<std::uint8_t, 5> image{13, 'A', 'B', 'C', 'D'};
+    EXPECT_EQ(textViewAt<13>(image, 0), "ABCD");
+    EXPECT_EQ(textViewAt<13>(image, 4), "");
+    EXPECT_EQ(textViewAt<13>(image, 5), "");
 }
 
 TEST(FormatConstants, ShowOffsets)
