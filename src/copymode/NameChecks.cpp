@@ -20,7 +20,9 @@ bool FoundOrListedMissing(Run& run, const PathString& name, DosStatus status)
 bool IsNameInDirectory(const PathString& name)
 {
     const std::string_view text = name.View();
-    if (text.find_first_of("\\/:") != std::string_view::npos) return false;
+    for (const char c : text) {
+        if (c == '\\' || c == '/' || c == ':') return false;
+    }
     // Blanks do not belong to a DOS name, so a padded ". " or ".  ." is still a directory
     // reference.
     std::string_view::size_type dots = 0;
@@ -45,14 +47,7 @@ bool FindTypedFile(Run& run, const PathString& name, FindBuffer& buffer)
     return FoundOrListedMissing(run, name, DosFindFirst(run.dos, name, buffer));
 }
 
-bool IsHandled(const Run& run, const PathString& name)
-{
-    const NameList& handled = run.lists.handledList;
-    for (std::size_t i = 0; i < handled.count; ++i) {
-        if (handled.entries[i].View() == name.View()) return true;
-    }
-    return false;
-}
+bool IsHandled(const Run& run, const PathString& name) { return run.lists.handledList.Contains(name.View()); }
 
 void MarkHandled(Run& run, const PathString& name)
 {

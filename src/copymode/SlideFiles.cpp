@@ -60,7 +60,11 @@ const ChartReading& ReadSlideChart(Run& run, FindBuffer& buffer, const PathStrin
 // A reading as the one chart summary of the run holds it, for the steps that read it there.
 void LoadSummary(ChartSummary& summary, const ChartReading& reading)
 {
-    summary.bytes.fill(0);
+    // Only the fields a reading holds are ever read back from a loaded summary, and they all lie
+    // before the end of the linked-file table; clearing the whole 11 KB image for every slide cost
+    // more than the rest of the slide's check.
+    constexpr std::size_t fieldsEnd = ChartSummary::LinkedFileOffset(ChartSummary::linkedFileCount + 1);
+    std::fill_n(summary.bytes.begin(), fieldsEnd, std::uint8_t{0});
     setTextAt(summary.bytes, ChartSummary::titleOffset, reading.title);
     setU16At(summary.bytes, ChartSummary::chartTypeOffset, reading.chartType);
     setU16At(summary.bytes, ChartSummary::chartSubtypeOffset, reading.chartSubtype);
