@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "dos/posix/Descriptor.h"
@@ -17,8 +18,6 @@ namespace {
 
 // No reservation beyond what a FAT directory can hold; a larger host directory just grows.
 constexpr std::size_t largestReservation = 65'536;
-
-using NameKey = std::array<char, 12>;
 
 bool KeyOf(std::string_view dosName, NameKey& key)
 {
@@ -69,6 +68,25 @@ void AddVariant(ListedEntry& kept, const ListedEntry& another)
 }
 
 }  // namespace
+
+std::size_t NameKeyHash::operator()(const NameKey& key) const noexcept
+{
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    std::memcpy(&high, key.data(), sizeof high);
+    std::memcpy(&low, key.data() + sizeof high, sizeof low);
+    // Two multiplications spread the bytes of both parts over the whole word.
+    return static_cast<std::size_t>((high * 0x9E3779B97F4A7C15ULL) ^
+                                    (static_cast<std::uint64_t>(low) * 0xC2B2AE3D27D4EB4FULL));
+}
+
+DirectoryCache::Directory& DirectoryCache::DirectoryOf(const std::string& directory)
+{
+    if (last_ != nullptr && lastKey_ == directory) return *last_;
+    last_ = &directories_[directory];
+    lastKey_ = directory;
+    return *last_;
+}
 
 DirectoryListing::const_iterator DirectoryListing::Find(std::string_view dosName) const
 {
@@ -143,27 +161,29 @@ DirectoryCache::View* DirectoryCache::Rebuild(Directory& known, int descriptor, 
 DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descriptor, std::string_view dosName)
 {
     DirectoryLookup result;
-    Directory& known = directories_[directory];
+    Directory& known = DirectoryOf(directory);
     if (known.view) {
         const auto found = known.view->listing.Find(dosName);
         if (found == known.view->listing.end()) return result;
         result.hostName = found->HostName();
         result.listedKind = found->kind;
-        const auto info = known.entries.find(*result.hostName);
+        const auto info = known.entries.find(found->name);
         if (info != known.entries.end()) result.entryInfo = info->second;
         return result;
     }
     // When the upper-case name itself exists it wins by the case rule, whatever else the directory
     // holds, so one stat answers without reading the directory.
+    NameKey key;
+    const bool keyed = KeyOf(dosName, key);
     const std::string upperCase(dosName);
-    if (const auto info = known.entries.find(upperCase); info != known.entries.end()) {
+    if (const auto info = keyed ? known.entries.find(key) : known.entries.end(); info != known.entries.end()) {
         result.hostName = upperCase;
         result.entryInfo = info->second;
         return result;
     }
     struct stat info {};
     if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
-        known.entries[upperCase] = info;
+        if (keyed) known.entries[key] = info;
         result.hostName = upperCase;
         result.entryInfo = info;
         return result;
@@ -182,7 +202,7 @@ const DirectoryListing* DirectoryCache::Listing(const std::string& directory, in
                                                 int& hostError)
 {
     hostError = 0;
-    Directory& known = directories_[directory];
+    Directory& known = DirectoryOf(directory);
     if (check == ViewCheck::SearchBegins) known.entries.clear();
     if (known.view && check == ViewCheck::SearchBegins && !known.view->changedByProgram) {
         const View& view = *known.view;
@@ -201,44 +221,45 @@ const DirectoryListing* DirectoryCache::Listing(const std::string& directory, in
     return view == nullptr ? nullptr : &view->listing;
 }
 
-const struct stat* DirectoryCache::EntryInfo(const std::string& directory, std::string_view hostName) const
+const struct stat* DirectoryCache::EntryInfo(const std::string& directory, std::string_view dosName)
 {
-    const auto known = directories_.find(directory);
-    if (known == directories_.end()) return nullptr;
-    const auto info = known->second.entries.find(std::string(hostName));
-    return info == known->second.entries.end() ? nullptr : &info->second;
+    NameKey key;
+    if (!KeyOf(dosName, key)) return nullptr;
+    const Directory& known = DirectoryOf(directory);
+    const auto info = known.entries.find(key);
+    return info == known.entries.end() ? nullptr : &info->second;
 }
 
-void DirectoryCache::RememberEntry(const std::string& directory, std::string_view hostName, const struct stat& info)
+void DirectoryCache::RememberEntry(const std::string& directory, std::string_view dosName, const struct stat& info)
 {
-    directories_[directory].entries[std::string(hostName)] = info;
+    NameKey key;
+    if (KeyOf(dosName, key)) DirectoryOf(directory).entries[key] = info;
 }
 
-void DirectoryCache::EntryChanged(const std::string& directory, std::string_view hostName)
+void DirectoryCache::EntryChanged(const std::string& directory, std::string_view dosName)
 {
-    const auto known = directories_.find(directory);
-    if (known != directories_.end()) known->second.entries.erase(std::string(hostName));
+    NameKey key;
+    if (KeyOf(dosName, key)) DirectoryOf(directory).entries.erase(key);
 }
 
 void DirectoryCache::HiddenChange(const std::string& directory)
 {
-    const auto known = directories_.find(directory);
-    if (known != directories_.end() && known->second.view) known->second.view->changedByProgram = true;
+    Directory& known = DirectoryOf(directory);
+    if (known.view) known.view->changedByProgram = true;
 }
 
 std::optional<DirectoryCache::View>* DirectoryCache::ViewChangedAt(const std::string& directory,
-                                                                   std::string_view hostName)
+                                                                   std::string_view dosName)
 {
-    EntryChanged(directory, hostName);
+    EntryChanged(directory, dosName);
     HiddenChange(directory);
-    const auto known = directories_.find(directory);
-    if (known == directories_.end() || !known->second.view) return nullptr;
-    return &known->second.view;
+    Directory& known = DirectoryOf(directory);
+    return known.view ? &known.view : nullptr;
 }
 
 void DirectoryCache::Created(const std::string& directory, std::string_view dosName, std::string_view hostName)
 {
-    std::optional<View>* changed = ViewChangedAt(directory, hostName);
+    std::optional<View>* changed = ViewChangedAt(directory, dosName);
     if (changed == nullptr) return;
     std::optional<View>& view = *changed;
     std::vector<ListedEntry>& entries = view->listing.entries_;
@@ -257,9 +278,9 @@ void DirectoryCache::Created(const std::string& directory, std::string_view dosN
     }
 }
 
-void DirectoryCache::Deleted(const std::string& directory, std::string_view dosName, std::string_view hostName)
+void DirectoryCache::Deleted(const std::string& directory, std::string_view dosName)
 {
-    std::optional<View>* changed = ViewChangedAt(directory, hostName);
+    std::optional<View>* changed = ViewChangedAt(directory, dosName);
     if (changed == nullptr) return;
     std::optional<View>& view = *changed;
     std::vector<ListedEntry>& entries = view->listing.entries_;

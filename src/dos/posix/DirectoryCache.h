@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -24,6 +25,12 @@
 #include "dos/posix/ListedEntry.h"
 
 namespace reelpack::posix {
+
+// A DOS name as its 12 bytes, the unused ones zero.
+using NameKey = std::array<char, 12>;
+struct NameKeyHash {
+    std::size_t operator()(const NameKey& key) const noexcept;
+};
 
 // The DOS names of one directory in byte order.
 class DirectoryListing {
@@ -70,16 +77,17 @@ public:
     // until the next call on this cache.
     const DirectoryListing* Listing(const std::string& directory, int descriptor, ViewCheck check, int& hostError);
 
-    // What a host entry of the directory leads to, as the run last saw it, and the stat to keep.
-    const struct stat* EntryInfo(const std::string& directory, std::string_view hostName) const;
-    void RememberEntry(const std::string& directory, std::string_view hostName, const struct stat& info);
+    // What the entry that stands for a DOS name leads to, as the run last saw it, and the stat to
+    // keep.
+    const struct stat* EntryInfo(const std::string& directory, std::string_view dosName);
+    void RememberEntry(const std::string& directory, std::string_view dosName, const struct stat& info);
 
     // The program's own changes, made right after the host call that made them succeeded. The
     // program creates only regular files, and the view records the new entry as one; a changed
     // entry's stat is taken afresh when next it is needed.
     void Created(const std::string& directory, std::string_view dosName, std::string_view hostName);
-    void Deleted(const std::string& directory, std::string_view dosName, std::string_view hostName);
-    void EntryChanged(const std::string& directory, std::string_view hostName);
+    void Deleted(const std::string& directory, std::string_view dosName);
+    void EntryChanged(const std::string& directory, std::string_view dosName);
     // A change that no DOS name shows (a temporary file made), which moves the directory's stamp.
     void HiddenChange(const std::string& directory);
 
@@ -99,15 +107,20 @@ private:
     };
     struct Directory {
         std::optional<View> view;
-        // The stats of entries the run has asked about, by host name.
-        std::unordered_map<std::string, struct stat> entries;
+        // The stats of entries the run has asked about, by DOS name.
+        std::unordered_map<NameKey, struct stat, NameKeyHash> entries;
     };
 
     View* Rebuild(Directory& known, int descriptor, int& hostError);
+    Directory& DirectoryOf(const std::string& directory);
     // Records a change of the program's own to an entry; the directory's view, if it has one.
-    std::optional<View>* ViewChangedAt(const std::string& directory, std::string_view hostName);
+    std::optional<View>* ViewChangedAt(const std::string& directory, std::string_view dosName);
 
+    // Node-based and never erased from, so that the record last asked for stays where it is; the
+    // services of one stretch of a run mostly ask about one directory in turn.
     std::unordered_map<std::string, Directory> directories_;
+    std::string lastKey_;
+    Directory* last_ = nullptr;
     std::size_t directoryReads_ = 0;
 };
 

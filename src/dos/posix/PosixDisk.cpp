@@ -200,7 +200,7 @@ DosStatus PosixDisk::EntryInfoOf(const Named& named, struct stat& info)
         return DosOk;
     }
     const DosStatus status = StatEntry(state_, named.directory.descriptor, *named.hostName, info);
-    if (status == DosOk) state_.directories.RememberEntry(*named.directory.hostPath, *named.hostName, info);
+    if (status == DosOk) state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, info);
     return status;
 }
 
@@ -295,13 +295,13 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
         if (!MatchesPattern(pattern, FcbOf(next->DosName()))) continue;
         const std::string hostName = next->HostName();
         struct stat info {};
-        if (const struct stat* known = state_.directories.EntryInfo(*reached.hostPath, hostName)) {
+        if (const struct stat* known = state_.directories.EntryInfo(*reached.hostPath, next->DosName())) {
             info = *known;
         } else {
             status = StatEntry(state_, reached.descriptor, hostName, info);
             if (status == DosErrorFileNotFound) continue;
             if (status != DosOk) return status;
-            state_.directories.RememberEntry(*reached.hostPath, hostName, info);
+            state_.directories.RememberEntry(*reached.hostPath, next->DosName(), info);
         }
         const FcbName name = FcbOf(next->DosName());
         cursor.lastName = name;
@@ -409,7 +409,7 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         return DosErrorAccessDenied;
     }
     // What the open saw is the freshest word on the entry.
-    state_.directories.RememberEntry(*named.directory.hostPath, *named.hostName, opened);
+    state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, opened);
     open.canRead = true;
     open.timeAtOpen = opened.st_mtim;
     open.infoAtOpen = opened;
@@ -454,7 +454,7 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     if (unlinkat(parent, named.hostName->c_str(), 0) != 0) {
         return StatusForDiskError(state_, errno, HostActivity::Other, true, parent);
     }
-    state_.directories.Deleted(*named.directory.hostPath, named.dosName, *named.hostName);
+    state_.directories.Deleted(*named.directory.hostPath, named.dosName);
     return DosOk;
 }
 

@@ -163,14 +163,14 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
                 if (file.nameIsNew) {
                     host.directories.Created(file.directoryPath, file.dosName, file.hostName);
                 } else {
-                    host.directories.EntryChanged(file.directoryPath, file.hostName);
+                    host.directories.EntryChanged(file.directoryPath, file.dosName);
                 }
                 ForgetTemporary(file);
                 NoteDiskWritten(host, file);
             }
         }
     } else if (file.writeTarget == WriteTarget::InPlace) {
-        host.directories.EntryChanged(file.directoryPath, file.hostName);
+        host.directories.EntryChanged(file.directoryPath, file.dosName);
         NoteDiskWritten(host, file);
     }
     if (closeError != 0 && status == DosOk) status = StatusForHostError(closeError, HostActivity::Writing);
@@ -182,7 +182,7 @@ void AbandonWrittenFile(DiskState& host, OpenFile& file)
     if (file.descriptor >= 0) close(file.descriptor);
     file.descriptor = -1;
     if (file.writeTarget == WriteTarget::Replacement) RemoveTemporary(file);
-    if (file.writeTarget == WriteTarget::InPlace) host.directories.EntryChanged(file.directoryPath, file.hostName);
+    if (file.writeTarget == WriteTarget::InPlace) host.directories.EntryChanged(file.directoryPath, file.dosName);
 }
 
 DosStatus FlushWrittenDisks(DiskState& host)
