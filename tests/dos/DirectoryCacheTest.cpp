@@ -222,7 +222,7 @@ TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
     // An upper-case name that exists is answered by its own stat, before any listing is read.
     const posix::DirectoryLookup upper = cache.Lookup(directory.string(), held.Get(), "UPPER.CHT");
     EXPECT_EQ(upper.hostName, "UPPER.CHT");
-    EXPECT_TRUE(upper.entryInfo.has_value());
+    EXPECT_NE(upper.entryInfo, nullptr);
     EXPECT_FALSE(upper.listedKind.has_value());
     EXPECT_EQ(cache.DirectoryReads(), 0u);
 

@@ -168,7 +168,7 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descrip
         result.hostName = found->HostName();
         result.listedKind = found->kind;
         const auto info = known.entries.find(found->name);
-        if (info != known.entries.end()) result.entryInfo = info->second;
+        if (info != known.entries.end()) result.entryInfo = &info->second;
         return result;
     }
     // When the upper-case name itself exists it wins by the case rule, whatever else the directory
@@ -178,14 +178,17 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descrip
     const std::string upperCase(dosName);
     if (const auto info = keyed ? known.entries.find(key) : known.entries.end(); info != known.entries.end()) {
         result.hostName = upperCase;
-        result.entryInfo = info->second;
+        result.entryInfo = &info->second;
         return result;
     }
     struct stat info {};
     if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
-        if (keyed) known.entries[key] = info;
         result.hostName = upperCase;
-        result.entryInfo = info;
+        if (keyed) {
+            struct stat& kept = known.entries[key];
+            kept = info;
+            result.entryInfo = &kept;
+        }
         return result;
     }
     View* view = Rebuild(known, descriptor, result.hostError);

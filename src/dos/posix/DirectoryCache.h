@@ -53,8 +53,9 @@ private:
 struct DirectoryLookup {
     int hostError = 0;                    // the directory could not be read
     std::optional<std::string> hostName;  // the entry found, if any
-    // What the entry leads to (a symbolic link followed), when the run has already asked.
-    std::optional<struct stat> entryInfo;
+    // What the entry leads to (a symbolic link followed), when the run has already asked; kept by
+    // the cache until its next change.
+    const struct stat* entryInfo = nullptr;
     // What the directory's listing says the entry is; a regular file there needs no stat of its
     // own before it is opened.
     std::optional<ListedKind> listedKind;

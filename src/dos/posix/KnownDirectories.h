@@ -29,7 +29,7 @@ struct KnownDirectory {
 class KnownDirectories {
 public:
     // The directory that DOS reached as these names below the disk's root, if it did.
-    const KnownDirectory* Find(const std::vector<std::string>& dosNames) const;
+    const KnownDirectory* Find(const std::vector<std::string>& dosNames);
 
     const KnownDirectory& Remember(const std::vector<std::string>& dosNames, std::string hostPath,
                                    Descriptor descriptor, dev_t device, LinksOnTheWay links);
@@ -40,6 +40,9 @@ private:
     static std::string KeyOf(const std::vector<std::string>& dosNames);
 
     std::unordered_map<std::string, KnownDirectory> known_;
+    // The directory found last, and the names it was found by.
+    std::vector<std::string> lastNames_;
+    const KnownDirectory* last_ = nullptr;
 };
 
 }  // namespace reelpack::posix

@@ -55,9 +55,9 @@ private:
     struct Named {
         Reached directory;
         std::string dosName;
-        std::optional<std::string> hostName;   // none when no entry has the name
-        std::optional<struct stat> entryInfo;  // what the entry leads to, when the run knows it
-        bool listedAsRegularFile = false;      // so the directory's listing shows it
+        std::optional<std::string> hostName;     // none when no entry has the name
+        const struct stat* entryInfo = nullptr;  // what the entry leads to, when the run knows it
+        bool listedAsRegularFile = false;        // so the directory's listing shows it
     };
     DosStatus LookUp(const DirectoryNames& directory, const FcbName& name, Named& named);
     // The same, for the DOS name already in `named`.
