@@ -162,32 +162,32 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descrip
 {
     DirectoryLookup result;
     Directory& known = DirectoryOf(directory);
+    NameKey key;
+    const bool keyed = KeyOf(dosName, key);
+    // A name the run has already looked at is answered whole from its entry.
+    if (const auto entry = keyed ? known.entries.find(key) : known.entries.end(); entry != known.entries.end()) {
+        result.hostName = entry->second.hostName;
+        result.listedKind = entry->second.listedKind;
+        result.entryInfo = &entry->second.info;
+        return result;
+    }
     if (known.view) {
         const auto found = known.view->listing.Find(dosName);
         if (found == known.view->listing.end()) return result;
         result.hostName = found->HostName();
         result.listedKind = found->kind;
-        const auto info = known.entries.find(found->name);
-        if (info != known.entries.end()) result.entryInfo = &info->second;
         return result;
     }
     // When the upper-case name itself exists it wins by the case rule, whatever else the directory
     // holds, so one stat answers without reading the directory.
-    NameKey key;
-    const bool keyed = KeyOf(dosName, key);
     const std::string upperCase(dosName);
-    if (const auto info = keyed ? known.entries.find(key) : known.entries.end(); info != known.entries.end()) {
-        result.hostName = upperCase;
-        result.entryInfo = &info->second;
-        return result;
-    }
     struct stat info {};
     if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
         result.hostName = upperCase;
         if (keyed) {
-            struct stat& kept = known.entries[key];
-            kept = info;
-            result.entryInfo = &kept;
+            KnownEntry& entry = known.entries[key];
+            entry = KnownEntry{info, upperCase, std::nullopt};
+            result.entryInfo = &entry.info;
         }
         return result;
     }
@@ -229,14 +229,26 @@ const struct stat* DirectoryCache::EntryInfo(const std::string& directory, std::
     NameKey key;
     if (!KeyOf(dosName, key)) return nullptr;
     const Directory& known = DirectoryOf(directory);
-    const auto info = known.entries.find(key);
-    return info == known.entries.end() ? nullptr : &info->second;
+    const auto entry = known.entries.find(key);
+    return entry == known.entries.end() ? nullptr : &entry->second.info;
 }
 
-void DirectoryCache::RememberEntry(const std::string& directory, std::string_view dosName, const struct stat& info)
+void DirectoryCache::RememberEntry(const std::string& directory, std::string_view dosName, std::string_view hostName,
+                                   const struct stat& info)
 {
     NameKey key;
-    if (KeyOf(dosName, key)) DirectoryOf(directory).entries[key] = info;
+    if (!KeyOf(dosName, key)) return;
+    Directory& known = DirectoryOf(directory);
+    KnownEntry& entry = known.entries[key];
+    entry.info = info;
+    entry.hostName = hostName;
+    // What the listing says of the entry goes with it, so that a look-up answered from the entry
+    // tells the same.
+    entry.listedKind.reset();
+    if (known.view) {
+        const auto listed = known.view->listing.Find(dosName);
+        if (listed != known.view->listing.end()) entry.listedKind = listed->kind;
+    }
 }
 
 void DirectoryCache::EntryChanged(const std::string& directory, std::string_view dosName)

@@ -81,7 +81,8 @@ public:
     // What the entry that stands for a DOS name leads to, as the run last saw it, and the stat to
     // keep.
     const struct stat* EntryInfo(const std::string& directory, std::string_view dosName);
-    void RememberEntry(const std::string& directory, std::string_view dosName, const struct stat& info);
+    void RememberEntry(const std::string& directory, std::string_view dosName, std::string_view hostName,
+                       const struct stat& info);
 
     // The program's own changes, made right after the host call that made them succeeded. The
     // program creates only regular files, and the view records the new entry as one; a changed
@@ -106,10 +107,17 @@ private:
         bool changedByProgram = false;
         DirectoryListing listing;
     };
+    // An entry the run has asked about: its stat, the host entry that stands for its DOS name and
+    // what the listing said of it.
+    struct KnownEntry {
+        struct stat info {};
+        std::string hostName;
+        std::optional<ListedKind> listedKind;
+    };
     struct Directory {
         std::optional<View> view;
-        // The stats of entries the run has asked about, by DOS name.
-        std::unordered_map<NameKey, struct stat, NameKeyHash> entries;
+        // By DOS name.
+        std::unordered_map<NameKey, KnownEntry, NameKeyHash> entries;
     };
 
     View* Rebuild(Directory& known, int descriptor, int& hostError);

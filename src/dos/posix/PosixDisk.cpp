@@ -200,7 +200,8 @@ DosStatus PosixDisk::EntryInfoOf(const Named& named, struct stat& info)
         return DosOk;
     }
     const DosStatus status = StatEntry(state_, named.directory.descriptor, *named.hostName, info);
-    if (status == DosOk) state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, info);
+    if (status == DosOk)
+        state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, *named.hostName, info);
     return status;
 }
 
@@ -301,7 +302,7 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
             status = StatEntry(state_, reached.descriptor, hostName, info);
             if (status == DosErrorFileNotFound) continue;
             if (status != DosOk) return status;
-            state_.directories.RememberEntry(*reached.hostPath, next->DosName(), info);
+            state_.directories.RememberEntry(*reached.hostPath, next->DosName(), hostName, info);
         }
         const FcbName name = FcbOf(next->DosName());
         cursor.lastName = name;
@@ -409,7 +410,7 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         return DosErrorAccessDenied;
     }
     // What the open saw is the freshest word on the entry.
-    state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, opened);
+    state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, *named.hostName, opened);
     open.canRead = true;
     open.timeAtOpen = opened.st_mtim;
     open.infoAtOpen = opened;
