@@ -251,8 +251,8 @@ The show from the first image onto an empty one, by ReelPack alone (\`mcopy -i\`
 image): $between ms (fastest $between_fast ms), $(awk -v a="$between" -v b="$onto_mcopy" 'BEGIN { printf "%.2f", a / b }') times what mcopy takes from the directory
 onto an image. The same copy from the directory takes ReelPack $onto_ours ms: what it costs beyond
 the copy between images is the host directory's share, where every name is looked up as DOS looks
-it up, without regard to case, and every DOS service checks the drive's root and the directory
-on the way again.
+it up, without regard to case, and every file is opened, checked and read in DOS's small
+transfers.
 TAIL
   if [ -n "$ours_calls" ]; then
     cat <<CALLS
