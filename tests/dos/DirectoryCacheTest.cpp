@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -146,6 +148,39 @@ TEST_F(DirectoryCacheTest, AFileOpenedAgainIsReadAfreshOnceChanged)
     ASSERT_EQ(WriteFile("CHART.CHT", "fourth"), DosOk);
     ASSERT_EQ(ReadFile("CHART.CHT", contents), DosOk);
     EXPECT_EQ(contents, "fourth");
+}
+
+// Kept files hold descriptors; a run with few to spare gives them up rather than fail an open.
+TEST_F(DirectoryCacheTest, KeptFilesNeverCostAnOpenThatWouldHaveWorked)
+{
+    for (int i = 0; i < 12; ++i) tree.Write("c/f" + std::to_string(i) + ".cht", "chart");
+    tree.Write("c/last.cht", "last");
+    AttachC();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for three descriptors more than are open now: the limit stands right after the
+        // third free number.
+        int free = 0;
+        int end = 0;
+        while (free < 3) {
+            if (fcntl(end, F_GETFD) == -1) ++free;
+            ++end;
+        }
+        const rlimit limit{static_cast<rlim_t>(end), static_cast<rlim_t>(end)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        std::string contents;
+        for (int i = 0; i < 12; ++i) {
+            if (ReadFile("F" + std::to_string(i) + ".CHT", contents) != DosOk) _exit(3);
+        }
+        if (ReadFile("LAST.CHT", contents) != DosOk || contents != "last") _exit(4);
+        if (WriteFile("NEW.CHT", "new") != DosOk) _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DirectoryCacheTest, TheProgramsOwnChangesKeepTheViewWithoutRereading)

@@ -112,10 +112,30 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
             moved += part;
             continue;
         }
+        // The window ran out within this read, and when it was filled the file ended there: the
+        // read ends there too, without asking the host once more. A later read asks again.
+        if (moved > 0 && window.endSeen) break;
+        const std::size_t wanted = count - moved;
+        if (window.endSeen && window.start == 0) {
+            // The window holds the whole file and stays, for a later read from the start and for
+            // the next open of the file (KeptFiles.h); what may have been appended since is asked
+            // for straight into the caller's bytes.
+            const ssize_t result = ReadOnce(file.descriptor, target + moved, wanted);
+            if (result < 0) {
+                hostError = errno;
+                return -1;
+            }
+            if (result == 0) break;
+            window.start = window.length + static_cast<std::uint64_t>(result);
+            window.length = 0;
+            window.cursor = 0;
+            window.endSeen = false;
+            moved += static_cast<std::size_t>(result);
+            continue;
+        }
         window.start += window.length;
         window.length = 0;
         window.cursor = 0;
-        const std::size_t wanted = count - moved;
         if (wanted >= windowCapacity) {
             // A read as large as the window gains nothing from it.
             const ssize_t result = ReadOnce(file.descriptor, target + moved, wanted);
@@ -129,9 +149,6 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
             moved += static_cast<std::size_t>(result);
             continue;
         }
-        // The window ran out within this read, and when it was filled the file ended there: the
-        // read ends there too, without asking the host once more. A later read asks again.
-        if (moved > 0 && window.endSeen) break;
         if (!window.bytes) window.bytes = NewBuffer(file);
         const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), windowCapacity);
         if (result < 0) {

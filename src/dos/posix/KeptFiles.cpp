@@ -63,4 +63,12 @@ void ForgetKeptFiles(DiskState& disk, const std::string& directoryPath, const st
     });
 }
 
+bool ReleaseKeptFiles(DiskState& disk)
+{
+    if (disk.keptFiles.empty()) return false;
+    for (KeptFile& kept : disk.keptFiles) disk.buffers.Give(std::move(kept.file.window.bytes));
+    disk.keptFiles.clear();
+    return true;
+}
+
 }  // namespace reelpack::posix

@@ -5,8 +5,10 @@
 // itself; its second open then costs one stat instead of an open, a stat and a read. A file the
 // program changes, or a directory a search begins in, drops what is kept of it.
 
+#include <cerrno>
 #include <string>
 
+#include "dos/posix/Descriptor.h"
 #include "dos/posix/DiskState.h"
 
 namespace reelpack::posix {
@@ -23,5 +25,19 @@ bool TakeKeptFile(DiskState& disk, int directory, const std::string& directoryPa
 
 // Drops what is kept of that entry, or of every entry of the directory when `hostName` is null.
 void ForgetKeptFiles(DiskState& disk, const std::string& directoryPath, const std::string* hostName);
+
+// Drops every kept file; true when there was one.
+bool ReleaseKeptFiles(DiskState& disk);
+
+// Makes a host call that gives a new descriptor (or -1 with errno), repeated after a signal. A
+// run out of descriptors gives up its kept files and tries once more, so that keeping them never
+// costs an open that would otherwise have worked.
+template <typename Call>
+int OpenMakingRoom(DiskState& disk, Call call)
+{
+    const int descriptor = RetryAfterSignal(call);
+    if (descriptor >= 0 || errno != EMFILE || !ReleaseKeptFiles(disk)) return descriptor;
+    return RetryAfterSignal(call);
+}
 
 }  // namespace reelpack::posix

@@ -149,7 +149,7 @@ DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
     // A real directory is opened as it stands; a symbolic link to one is followed, for reading,
     // and the directory remembers that it was reached through a link.
     const auto openDirectory = [&](int flags) {
-        return RetryAfterSignal([&] {
+        return OpenMakingRoom(state_, [&] {
             return openat(parent.descriptor, found.hostName->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
         });
     };
@@ -399,8 +399,8 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         if (status != DosOk) return status;
         if (!S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
     }
-    open.descriptor = RetryAfterSignal(
-        [&] { return openat(named.directory.descriptor, named.hostName->c_str(), O_RDONLY | noSurprises); });
+    open.descriptor = OpenMakingRoom(
+        state_, [&] { return openat(named.directory.descriptor, named.hostName->c_str(), O_RDONLY | noSurprises); });
     if (open.descriptor < 0) {
         return StatusForDiskError(state_, errno, HostActivity::Reading, true, named.directory.descriptor);
     }

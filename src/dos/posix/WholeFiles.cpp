@@ -8,6 +8,7 @@
 
 #include "dos/posix/Confinement.h"
 #include "dos/posix/HostErrors.h"
+#include "dos/posix/KeptFiles.h"
 #include "dos/posix/TemporaryFiles.h"
 
 namespace reelpack::posix {
@@ -86,8 +87,8 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         // Remembered before it exists, so that no moment passes in which a signal would leave it.
         const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory, name);
         if (!slot) return EMFILE;
-        const int created = RetryAfterSignal(
-            [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
+        const int created = OpenMakingRoom(host,
+                                           [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
         if (created < 0) {
             const int hostError = errno;
             ForgetTemporaryFile(*slot);
