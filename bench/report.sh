@@ -225,3 +225,18 @@ function row(text, target, limit, kind,   figure) {
   }
   print "| " text " | " figure " | " (worst[target] <= limit ? "yes" : "no") " |"
 }' "$notes/samples.tsv" "$notes/calls.tsv" "$notes/load.tsv"
+
+# The image benchmark writes its own file; its table is repeated here so that one file holds
+# every target's figure.
+images="$(dirname "$0")/IMAGES.md"
+cat <<'IMAGES'
+
+## Image drives
+
+Copying the same show off and onto FAT disk images, side by side with mcopy, is measured by
+`bash bench/images.sh`, which writes `bench/IMAGES.md` (its figures, and how they were taken).
+IMAGES
+if [ -f "$images" ]; then
+  printf '\nIts last figures, ReelPack against `mcopy` moving the same files:\n\n'
+  grep '^|' "$images"
+fi
