@@ -34,8 +34,10 @@ DosStatus OpenDirectoryForWriting(DiskState& disk, const std::string& hostPath, 
 // missing because its directory was removed is a path not found.
 DosStatus StatusForDiskError(const DiskState& disk, int hostError, HostActivity activity,
                              bool missingIsLastComponent = true, int directory = -1);
+
+// The drive's root, or the directory held as `directory`, was removed from the host (the
+// descriptor keeps it in being). A root never opened counts as removed.
 bool RootRemoved(const DiskState& disk);
-// The directory held as `directory` was removed from the host (a descriptor keeps it in being).
 bool DirectoryRemoved(int directory);
 
 }  // namespace reelpack::posix

@@ -171,30 +171,24 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descrip
         result.entryInfo = &entry->second.info;
         return result;
     }
-    if (known.view) {
-        const auto found = known.view->listing.Find(dosName);
-        if (found == known.view->listing.end()) return result;
-        result.hostName = found->HostName();
-        result.listedKind = found->kind;
-        return result;
-    }
-    // When the upper-case name itself exists it wins by the case rule, whatever else the directory
-    // holds, so one stat answers without reading the directory.
-    const std::string upperCase(dosName);
-    struct stat info {};
-    if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
-        result.hostName = upperCase;
-        if (keyed) {
-            KnownEntry& entry = known.entries[key];
-            entry = KnownEntry{info, upperCase, std::nullopt};
-            result.entryInfo = &entry.info;
+    if (!known.view) {
+        // When the upper-case name itself exists it wins by the case rule, whatever else the
+        // directory holds, so one stat answers without reading the directory.
+        const std::string upperCase(dosName);
+        struct stat info {};
+        if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
+            result.hostName = upperCase;
+            if (keyed) {
+                KnownEntry& entry = known.entries[key];
+                entry = KnownEntry{info, upperCase, std::nullopt};
+                result.entryInfo = &entry.info;
+            }
+            return result;
         }
-        return result;
+        if (Rebuild(known, descriptor, result.hostError) == nullptr) return result;
     }
-    View* view = Rebuild(known, descriptor, result.hostError);
-    if (view == nullptr) return result;
-    const auto found = view->listing.Find(dosName);
-    if (found != view->listing.end()) {
+    const auto found = known.view->listing.Find(dosName);
+    if (found != known.view->listing.end()) {
         result.hostName = found->HostName();
         result.listedKind = found->kind;
     }
@@ -266,10 +260,12 @@ void DirectoryCache::HiddenChange(const std::string& directory)
 std::optional<DirectoryCache::View>* DirectoryCache::ViewChangedAt(const std::string& directory,
                                                                    std::string_view dosName)
 {
-    EntryChanged(directory, dosName);
-    HiddenChange(directory);
     Directory& known = DirectoryOf(directory);
-    return known.view ? &known.view : nullptr;
+    NameKey key;
+    if (KeyOf(dosName, key)) known.entries.erase(key);
+    if (!known.view) return nullptr;
+    known.view->changedByProgram = true;
+    return &known.view;
 }
 
 void DirectoryCache::Created(const std::string& directory, std::string_view dosName, std::string_view hostName)

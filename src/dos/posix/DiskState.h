@@ -84,8 +84,8 @@ struct OpenFile {
     // for the run), under which the file is committed.
     int directory = -1;
     dev_t device = 0;
-    RoomCheck* room = nullptr;      // the disk's record for the file system written on
-    BufferPool* buffers = nullptr;  // where the handle's buffers come from and go back to
+    RoomCheck* room = nullptr;      // for a handle that can write: the disk's record of its file system
+    BufferPool* buffers = nullptr;  // where the handle's buffers come from and go back to; set by PosixFile
     std::string directoryPath;
     std::string dosName;
     std::string hostName;

@@ -16,12 +16,6 @@ namespace {
 constexpr std::size_t windowCapacity = BufferPool::bytes;
 constexpr std::size_t heldCapacity = BufferPool::bytes;
 
-std::unique_ptr<std::uint8_t[]> NewBuffer(OpenFile& file)
-{
-    return file.buffers != nullptr ? file.buffers->Take()
-                                   : std::make_unique_for_overwrite<std::uint8_t[]>(BufferPool::bytes);
-}
-
 // Writes larger than this gain nothing from being gathered and go straight out.
 constexpr std::size_t largestHeldWrite = 8 * 1024;
 
@@ -47,25 +41,22 @@ ssize_t ReadOnce(int descriptor, std::uint8_t* target, std::size_t count)
 // last asked, so another program filling the disk meanwhile is met within that margin.
 bool RoomToHold(OpenFile& file)
 {
-    RoomCheck* room = file.room;
-    if (room != nullptr && room->checked && room->writtenSince < roomBeyondHeld &&
-        room->free >= room->writtenSince + heldCapacity + roomBeyondHeld) {
+    RoomCheck& room = *file.room;
+    if (room.checked && room.writtenSince < roomBeyondHeld &&
+        room.free >= room.writtenSince + heldCapacity + roomBeyondHeld) {
         return true;
     }
     struct statvfs disk {};
     if (fstatvfs(file.descriptor, &disk) != 0 || (disk.f_flag & ST_RDONLY) != 0) {
-        if (room != nullptr) room->checked = false;
+        room.checked = false;
         return false;
     }
     const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-    if (room != nullptr) *room = RoomCheck{true, free, 0};
+    room = RoomCheck{true, free, 0};
     return free >= heldCapacity + roomBeyondHeld;
 }
 
-void NoteWritten(OpenFile& file, std::size_t count)
-{
-    if (file.room != nullptr) file.room->writtenSince += count;
-}
+void NoteWritten(OpenFile& file, std::size_t count) { file.room->writtenSince += count; }
 
 // Writes the bytes out in as few host calls as the host allows. Returns the bytes written; a
 // short count with `hostError` 0 means the disk is full.
@@ -91,7 +82,7 @@ void Hold(OpenFile& file, const std::uint8_t* source, std::size_t count)
 {
     HeldWrites& held = file.held;
     NoteWritten(file, count);
-    if (!held.bytes) held.bytes = NewBuffer(file);
+    if (!held.bytes) held.bytes = file.buffers->Take();
     std::memcpy(held.bytes.get() + held.length, source, count);
     held.length += count;
 }
@@ -149,7 +140,7 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
             moved += static_cast<std::size_t>(result);
             continue;
         }
-        if (!window.bytes) window.bytes = NewBuffer(file);
+        if (!window.bytes) window.bytes = file.buffers->Take();
         const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), windowCapacity);
         if (result < 0) {
             hostError = errno;

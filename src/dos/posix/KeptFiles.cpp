@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace reelpack::posix {
@@ -14,16 +15,21 @@ constexpr std::size_t filesKept = 16;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// Closes a kept file (its descriptor goes with it) and gives its buffer back for the next handle.
+// Returns the kept file after it.
+std::deque<KeptFile>::iterator Drop(DiskState& disk, std::deque<KeptFile>::iterator kept)
+{
+    disk.buffers.Give(std::move(kept->file.window.bytes));
+    return disk.keptFiles.erase(kept);
+}
+
 }  // namespace
 
 bool KeepClosedFile(DiskState& disk, OpenFile& file)
 {
     const ReadWindow& window = file.window;
     if (file.canWrite || window.start != 0 || !window.endSeen || !window.bytes) return false;
-    if (disk.keptFiles.size() == filesKept) {
-        disk.buffers.Give(std::move(disk.keptFiles.front().file.window.bytes));
-        disk.keptFiles.pop_front();
-    }
+    if (disk.keptFiles.size() == filesKept) Drop(disk, disk.keptFiles.begin());
     KeptFile kept;
     kept.descriptor = Descriptor(file.descriptor);
     file.descriptor = -1;
@@ -45,8 +51,7 @@ bool TakeKeptFile(DiskState& disk, int directory, const std::string& directoryPa
                       now.st_dev == then.st_dev && now.st_size == then.st_size && SameTime(now.st_mtim, then.st_mtim) &&
                       SameTime(now.st_ctim, then.st_ctim);
     if (!same) {
-        disk.buffers.Give(std::move(found->file.window.bytes));
-        disk.keptFiles.erase(found);
+        Drop(disk, found);
         return false;
     }
     file = std::move(found->file);
@@ -58,16 +63,22 @@ bool TakeKeptFile(DiskState& disk, int directory, const std::string& directoryPa
 
 void ForgetKeptFiles(DiskState& disk, const std::string& directoryPath, const std::string* hostName)
 {
-    std::erase_if(disk.keptFiles, [&](const KeptFile& kept) {
-        return kept.file.directoryPath == directoryPath && (hostName == nullptr || kept.file.hostName == *hostName);
-    });
+    for (auto kept = disk.keptFiles.begin(); kept != disk.keptFiles.end();) {
+        const bool named = kept->file.directoryPath == directoryPath &&
+                           (hostName == nullptr || kept->file.hostName == *hostName);
+        if (!named) {
+            ++kept;
+            continue;
+        }
+        disk.buffers.Give(std::move(kept->file.window.bytes));
+        kept = disk.keptFiles.erase(kept);
+    }
 }
 
 bool ReleaseKeptFiles(DiskState& disk)
 {
     if (disk.keptFiles.empty()) return false;
-    for (KeptFile& kept : disk.keptFiles) disk.buffers.Give(std::move(kept.file.window.bytes));
-    disk.keptFiles.clear();
+    for (auto kept = disk.keptFiles.begin(); kept != disk.keptFiles.end();) kept = Drop(disk, kept);
     return true;
 }
 

@@ -195,13 +195,18 @@ DosStatus PosixDisk::LookUpDosName(const DirectoryNames& directory, Named& named
 
 DosStatus PosixDisk::EntryInfoOf(const Named& named, struct stat& info)
 {
-    if (named.entryInfo) {
-        info = *named.entryInfo;
+    return EntryInfoOf(named.directory, named.dosName, *named.hostName, named.entryInfo, info);
+}
+
+DosStatus PosixDisk::EntryInfoOf(const Reached& directory, std::string_view dosName, const std::string& hostName,
+                                 const struct stat* known, struct stat& info)
+{
+    if (known != nullptr) {
+        info = *known;
         return DosOk;
     }
-    const DosStatus status = StatEntry(state_, named.directory.descriptor, *named.hostName, info);
-    if (status == DosOk)
-        state_.directories.RememberEntry(*named.directory.hostPath, named.dosName, *named.hostName, info);
+    const DosStatus status = StatEntry(state_, directory.descriptor, hostName, info);
+    if (status == DosOk) state_.directories.RememberEntry(*directory.hostPath, dosName, hostName, info);
     return status;
 }
 
@@ -294,16 +299,11 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     auto next = cursor.lastName ? listing->UpperBound(DosNameOf(*cursor.lastName)) : listing->begin();
     for (; next != listing->end(); ++next) {
         if (!MatchesPattern(pattern, FcbOf(next->DosName()))) continue;
-        const std::string hostName = next->HostName();
         struct stat info {};
-        if (const struct stat* known = state_.directories.EntryInfo(*reached.hostPath, next->DosName())) {
-            info = *known;
-        } else {
-            status = StatEntry(state_, reached.descriptor, hostName, info);
-            if (status == DosErrorFileNotFound) continue;
-            if (status != DosOk) return status;
-            state_.directories.RememberEntry(*reached.hostPath, next->DosName(), hostName, info);
-        }
+        status = EntryInfoOf(reached, next->DosName(), next->HostName(),
+                             state_.directories.EntryInfo(*reached.hostPath, next->DosName()), info);
+        if (status == DosErrorFileNotFound) continue;
+        if (status != DosOk) return status;
         const FcbName name = FcbOf(next->DosName());
         cursor.lastName = name;
         entry = EntryOf(name, info, state_.lastStamp);
@@ -314,6 +314,8 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
 
 DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file)
 {
+    // What is kept of a file read before goes as soon as the file is to be written.
+    if (named.hostName) ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
     DosStatus status = OpenDirectoryForWriting(state_, *named.directory.hostPath, named.directory.descriptor,
                                                named.directory.links, file.directory);
     if (status != DosOk) return status;
@@ -374,7 +376,6 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
     if (!named.hostName) return DosErrorFileNotFound;
     OpenFile open;
     if (access != FileAccess::Read) {
-        ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
         // On a write-protected disk an open for writing is refused with the critical error.
         status = OpenForWriting(named, WriteOpening::Update, access, open);
         if (status != DosOk) {
@@ -426,7 +427,6 @@ DosStatus PosixDisk::Create(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     OpenFile open;
-    if (named.hostName) ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
     // A new file takes its upper-case DOS name; an existing one keeps the host's name for it.
     status = OpenForWriting(named, WriteOpening::Create, FileAccess::ReadWrite, open);
     if (status != DosOk) {

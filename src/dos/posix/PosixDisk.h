@@ -64,6 +64,9 @@ private:
     DosStatus LookUpDosName(const DirectoryNames& directory, Named& named);
     // What the named entry leads to, asked of the host where the run does not know it yet.
     DosStatus EntryInfoOf(const Named& named, struct stat& info);
+    // The same for an entry of a reached directory, `known` being what the run already holds of it.
+    DosStatus EntryInfoOf(const Reached& directory, std::string_view dosName, const std::string& hostName,
+                          const struct stat* known, struct stat& info);
 
     enum class WriteOpening : std::uint8_t { Update, Create };
     DosStatus OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file);
