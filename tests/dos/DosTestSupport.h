@@ -12,6 +12,7 @@
 #include "dos/Dos.h"
 #include "dos/DosState.h"
 #include "dos/posix/PosixDisk.h"
+#include "support/FilesBeingWritten.h"
 #include "support/HostDrives.h"
 #include "support/TempTree.h"
 
@@ -22,18 +23,6 @@ namespace reelpack::testing {
 inline std::string FoundNameOf(const FindBuffer& buffer)
 {
     return std::string(textAt<12>(buffer.bytes, FindBuffer::nameOffset).View());
-}
-
-// The file a handle is writing: a new or replaced file is written under a temporary name beside
-// its own and appears under that name only when it is closed. Empty when the directory holds no
-// such file.
-inline std::filesystem::path FileBeingWritten(const std::filesystem::path& directory)
-{
-    std::filesystem::path found;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        if (entry.path().filename().string().starts_with(".reelpack-")) found = entry.path();
-    }
-    return found;
 }
 
 // How many times the host directory disks of the run read a host directory in full; for checks of

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace reelpack::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> HostNames(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class WholeFilesTest : public DosTest {
 protected:
@@ -44,9 +53,14 @@ TEST_F(WholeFilesTest, AFileBeingWrittenIsSeenByNoSearchAndNoOpen)
     }
     EXPECT_EQ(FindAll("C:\\*.TMP"), std::vector<std::string>{});
     std::uint16_t handle = 0;
-    const std::string temporaryName = "C:\\" + temporary.filename().string();
-    EXPECT_NE(DosOpen(dos, PathString(temporaryName), DosOpenRead, handle), DosOk);
-    EXPECT_NE(DosDelete(dos, PathString(temporaryName)), DosOk);
+    if (temporary.parent_path() == tree.Path("c")) {
+        // Written under a temporary name: no DOS service reaches that name.
+        const std::string temporaryName = "C:\\" + temporary.filename().string();
+        EXPECT_NE(DosOpen(dos, PathString(temporaryName), DosOpenRead, handle), DosOk);
+        EXPECT_NE(DosDelete(dos, PathString(temporaryName)), DosOk);
+    } else {
+        EXPECT_EQ(HostNames(tree.Path("c")), std::vector<std::string>{"OLD.TXT"}) << "an unnamed file has no name";
+    }
     std::string contents;
     ASSERT_EQ(ReadFile("C:\\OLD.TXT", contents), DosOk);
     EXPECT_EQ(contents, "old") << "a reader sees the old file until the new one is whole";

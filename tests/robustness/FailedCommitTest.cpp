@@ -10,6 +10,7 @@
 
 #include "SafetyTree.h"
 #include "driver/Program.h"
+#include "support/FilesBeingWritten.h"
 #include "support/RunFixture.h"
 
 namespace reelpack::testing {
@@ -28,7 +29,7 @@ TEST_F(FailedCommit, IsReportedAndMakesTheCopyIncomplete)
     bool struck = false;
     run->dos.beforeService = [&](std::string_view service, std::string_view) {
         // The first close while ONE.PIC is being written: the copy pair's closes are next.
-        if (struck || service != "DosClose" || TemporaryFilesUnder(out).empty()) return;
+        if (struck || service != "DosClose" || FileBeingWritten(out).empty()) return;
         struck = true;
         fs::create_directory(out / "ONE.PIC");
     };

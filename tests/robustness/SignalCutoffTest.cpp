@@ -1,8 +1,9 @@
 // Runs cut off by a signal at many points of a copy and of a create over an existing show. Each
 // name in the destination then holds its old file or the whole new one, never a part; the run
 // ends by that signal; an interrupt or a termination leaves no temporary file, a kill leaves only
-// temporary files that no DOS search sees; VERIFY tells the truth about what is there, and a run
-// again afterwards ends whole.
+// temporary files that no DOS search sees (where files are written unnamed, at most the one of a
+// replacement struck between its link and its rename, and that one whole); VERIFY tells the
+// truth about what is there, and a run again afterwards ends whole.
 //
 // A signal is sent when the run's output shows a given line (each line reaches the output as it
 // is finished), a little after: with /S the line "Copying X ..." comes just before X is copied,
@@ -13,6 +14,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -23,6 +25,7 @@
 
 #include "SafetyTree.h"
 #include "run/Run.h"
+#include "support/FilesBeingWritten.h"
 #include "support/RunFixture.h"
 
 namespace reelpack::testing {
@@ -94,6 +97,17 @@ protected:
         if (Caught()) {
             EXPECT_EQ(temporary, std::set<std::string>{}) << "an interrupted run removes its temporary files";
         }
+        if (!Caught() && UnnamedFilesIn(directory)) {
+            // Files are written unnamed, so a kill leaves a temporary name only where it struck a
+            // replacement between its link and its rename, and that file is whole.
+            EXPECT_LE(temporary.size(), 1u) << "a killed run left temporary files";
+            for (const std::string& name : temporary) {
+                const Bytes left = ReadLargeFile(directory / name);
+                EXPECT_TRUE(std::find(wholeReplacements.begin(), wholeReplacements.end(), left) !=
+                            wholeReplacements.end())
+                    << name << " is no whole replacement";
+            }
+        }
         // Every name here is a DOS name in upper case, so a search finds exactly the visible ones.
         EXPECT_EQ(SeenByDosSearch(driveC, driveA, dosDirectory), visible) << "a temporary file is seen by a DOS search";
         // A kill inside a file's writing leaves its temporary file: the count shows how often the
@@ -114,6 +128,8 @@ protected:
 
     fs::path out = OutOnScratchDrive(64 * 1024);
     int cutOffInsideAFile = 0;
+    // The new contents of the files a run replaces.
+    std::vector<Bytes> wholeReplacements;
 };
 
 // A show of 18 slides, every third one a large picture, and two map charts that link two symbol
@@ -191,6 +207,7 @@ TEST_P(SignalCutoff, ACopyLeavesEveryFileOldOrWholeAndARunAgainEndsWhole)
     const std::map<std::string, Bytes> old = OldDestination(source);
     std::map<std::string, Bytes> sources;
     for (const std::string& name : names) sources[name] = ReadLargeFile(source / name);
+    for (const auto& [name, bytes] : old) wholeReplacements.push_back(sources[name]);
 
     std::vector<KillPoint> points = {{"", 0}, {"", 2000}};
     long delay = 0;
@@ -257,6 +274,7 @@ TEST_P(SignalCutoff, ACreateLeavesTheOldShowOrTheWholeNewOne)
     const std::vector<std::string> create = {"CREATE", "A:\\OUT", "/S"};
     ASSERT_TRUE(RunReelPack(InvocationOn(driveC, driveA, create)).out.ends_with("NEWSHOW.SHW created.\r\n"));
     const Bytes whole = ReadLargeFile(out / "NEWSHOW.SHW");
+    wholeReplacements = {whole};
     const Bytes older = ShowWith({Slide("OLD.CHT", 1, "The old show")}, 0, "An older show");
 
     std::vector<KillPoint> points = {{"", 0}, {"", 1500}, {"Adding the following", 0}};
@@ -303,6 +321,7 @@ TEST_P(SignalCutoff, AnUpdateLeavesTheSourceShowOldOrWholeRefreshed)
                     .out.ends_with(Lines(CopyClosingLines(true))));
     const Bytes refreshed = ReadLargeFile(twin / "Q1.SHW");
     ASSERT_NE(refreshed, stale);
+    wholeReplacements = {refreshed};
     WriteSmallArchive(source);
 
     std::vector<KillPoint> points = {{"", 0}};

@@ -73,6 +73,17 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
 };
 
+// How a file being written stands apart from its name until its close commits it.
+enum class TemporaryForm : std::uint8_t {
+    None,     // the handle writes the file itself, or nothing
+    Unnamed,  // a file of its directory with no name at all (O_TMPFILE), linked at commit
+    Named,    // a file under a temporary name that no DOS search sees, renamed at commit
+};
+
+// Whether files are written as unnamed files where the file system offers them. Never is for
+// file systems that claim to offer them and then misbehave, and for tests of the named path.
+enum class UnnamedFiles : std::uint8_t { WhereOffered, Never };
+
 // One open file of the disk.
 struct OpenFile {
     int descriptor = -1;
@@ -90,7 +101,9 @@ struct OpenFile {
     std::string dosName;
     std::string hostName;
     bool nameIsNew = false;
-    // The temporary file of a replacement, and its place in the list a signal handler empties.
+    TemporaryForm temporaryForm = TemporaryForm::None;
+    // The temporary name of the file (a named one, or an unnamed replacement once linked before
+    // its rename), and its place in the list a signal handler empties.
     std::string temporaryName;
     std::optional<std::size_t> temporarySlot;
     // Writing out held writes failed: the close abandons a replacement.
@@ -133,6 +146,12 @@ struct DiskState {
     std::deque<KeptFile> keptFiles;  // the oldest first
     BufferPool buffers;
     StampMemo lastStamp;
+
+    UnnamedFiles unnamedFiles = UnnamedFiles::WhereOffered;
+    // File systems that refused an unnamed file, which are not asked again.
+    std::vector<dev_t> withoutUnnamedFiles;
+    // The host refused to link a descriptor by itself (AT_EMPTY_PATH), so links go through /proc.
+    bool linksThroughProc = false;
 
     // Name the temporary files.
     long processId = 0;

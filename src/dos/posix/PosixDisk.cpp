@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "dos/posix/Confinement.h"
@@ -109,12 +111,21 @@ DosStatus OpenInPlace(const OpenFile& file, const struct stat& entry, int& descr
     return DosOk;
 }
 
+// REELPACK_UNNAMED_FILES=0 writes every file under a temporary name, as on a file system that
+// offers no unnamed files.
+UnnamedFiles UnnamedFilesFromEnvironment()
+{
+    const char* setting = std::getenv("REELPACK_UNNAMED_FILES");
+    return setting != nullptr && std::string_view(setting) == "0" ? UnnamedFiles::Never : UnnamedFiles::WhereOffered;
+}
+
 }  // namespace
 
 PosixDisk::PosixDisk(std::string root)
 {
     state_.root = std::move(root);
     state_.processId = getpid();
+    state_.unnamedFiles = UnnamedFilesFromEnvironment();
     OpenRoot(state_);
 }
 

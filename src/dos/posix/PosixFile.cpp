@@ -156,16 +156,14 @@ DosStatus PosixFile::Close(CloseAction action)
     if (heldError != 0) status = StatusForHeldWrites(heldError);
     if (action == CloseAction::Abandon) file_.writeFailed = true;
     if (status == DosOk && KeepClosedFile(disk_, file_)) return DosOk;
+    if (file_.canWrite) {
+        const DosStatus finished = FinishWrittenFile(disk_, file_);
+        return status != DosOk ? status : finished;
+    }
     // The descriptor is gone after close whatever it answers.
     const int closeError = close(file_.descriptor) == 0 ? 0 : errno;
     file_.descriptor = -1;
-    DosStatus finished = DosOk;
-    if (file_.canWrite) {
-        finished = FinishWrittenFile(disk_, file_, closeError);
-    } else if (closeError != 0) {
-        finished = StatusForHostError(closeError, HostActivity::Other);
-    }
-    return status != DosOk ? status : finished;
+    return closeError == 0 ? DosOk : StatusForHostError(closeError, HostActivity::Other);
 }
 
 }  // namespace reelpack::posix

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 
 #include "dos/posix/Confinement.h"
 #include "dos/posix/HostErrors.h"
@@ -16,6 +17,7 @@ namespace reelpack::posix {
 namespace {
 
 constexpr int temporaryFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+constexpr int unnamedFlags = O_TMPFILE | O_RDWR | O_CLOEXEC;
 constexpr mode_t permissionBits = 07777;
 
 // Names left by an earlier process of the same number are passed over, but not forever.
@@ -30,8 +32,73 @@ void ForgetTemporary(OpenFile& file)
 
 void RemoveTemporary(OpenFile& file)
 {
-    unlinkat(file.directory, file.temporaryName.c_str(), 0);
+    if (!file.temporaryName.empty()) unlinkat(file.directory, file.temporaryName.c_str(), 0);
     ForgetTemporary(file);
+}
+
+// The answers of a host or file system that has no unnamed files at all.
+bool OffersNoUnnamedFiles(int hostError)
+{
+    return hostError == EOPNOTSUPP || hostError == EISDIR || hostError == EINVAL || hostError == ENOSYS;
+}
+
+bool MayTryUnnamed(const DiskState& host, dev_t device)
+{
+    if (host.unnamedFiles == UnnamedFiles::Never) return false;
+    for (const dev_t refused : host.withoutUnnamedFiles) {
+        if (refused == device) return false;
+    }
+    return true;
+}
+
+// Gives the unnamed file open as `descriptor` the name `name` in `directory`. Returns 0 or the
+// host's error (EEXIST when the name is taken).
+int LinkUnnamed(DiskState& host, int descriptor, int directory, const char* name)
+{
+    if (!host.linksThroughProc) {
+        if (linkat(descriptor, "", directory, name, AT_EMPTY_PATH) == 0) return 0;
+        // A process without the capability to link a descriptor by itself is told the file is
+        // not there; the link through /proc needs none.
+        if (errno != ENOENT && errno != EPERM) return errno;
+    }
+    std::array<char, 32> path{};
+    std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", descriptor);
+    if (linkat(AT_FDCWD, path.data(), directory, name, AT_SYMLINK_FOLLOW) != 0) return errno;
+    host.linksThroughProc = true;
+    return 0;
+}
+
+// Links an unnamed file under a temporary name of its own, remembered for removal on a signal
+// from before the link exists. Returns 0 or the host's error.
+int LinkUnderTemporaryName(DiskState& host, OpenFile& file)
+{
+    for (int attempt = 0; attempt < namesTried; ++attempt) {
+        std::string name = TemporaryNameFor(host.processId, ++host.temporarySequence);
+        const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory, name);
+        if (!slot) return EMFILE;
+        const int linked = LinkUnnamed(host, file.descriptor, file.directory, name.c_str());
+        if (linked != 0) {
+            ForgetTemporaryFile(*slot);
+            if (linked == EEXIST) continue;
+            return linked;
+        }
+        file.temporaryName = std::move(name);
+        file.temporarySlot = slot;
+        return 0;
+    }
+    return EEXIST;
+}
+
+// A replaced file keeps its permission bits and its owner. Where the owner cannot be kept, the
+// replacement is refused like a directory that takes no new name.
+int TakeOverOwnership(int descriptor, const struct stat* existing)
+{
+    if (existing == nullptr) return 0;
+    if (fchmod(descriptor, existing->st_mode & permissionBits) != 0 ||
+        fchown(descriptor, existing->st_uid, existing->st_gid) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 // The whole of `source` into `target`, from the start, leaving both positions where they were.
@@ -82,6 +149,22 @@ void NoteDiskWritten(DiskState& host, const OpenFile& file)
 
 int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor)
 {
+    if (MayTryUnnamed(host, file.device)) {
+        const int created = OpenMakingRoom(host, [&] { return openat(file.directory, ".", unnamedFlags, 0666); });
+        if (created >= 0) {
+            const int refused = TakeOverOwnership(created, existing);
+            if (refused != 0) {
+                close(created);
+                return refused;
+            }
+            file.temporaryForm = TemporaryForm::Unnamed;
+            descriptor = created;
+            return 0;
+        }
+        // Any other refusal is met again under a temporary name, which answers it as DOS would
+        // (a directory removed meanwhile refuses an unnamed file with EPERM, a name with ENOENT).
+        if (OffersNoUnnamedFiles(errno)) host.withoutUnnamedFiles.push_back(file.device);
+    }
     for (int attempt = 0; attempt < namesTried; ++attempt) {
         std::string name = TemporaryNameFor(host.processId, ++host.temporarySequence);
         // Remembered before it exists, so that no moment passes in which a signal would leave it.
@@ -98,14 +181,12 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         host.directories.HiddenChange(file.directoryPath);
         file.temporaryName = std::move(name);
         file.temporarySlot = slot;
-        // A replaced file keeps its permission bits and its owner. Where the owner cannot be kept,
-        // the replacement is refused like a directory that takes no new name.
-        if (existing != nullptr && (fchmod(created, existing->st_mode & permissionBits) != 0 ||
-                                    fchown(created, existing->st_uid, existing->st_gid) != 0)) {
-            const int hostError = errno;
+        file.temporaryForm = TemporaryForm::Named;
+        const int refused = TakeOverOwnership(created, existing);
+        if (refused != 0) {
             close(created);
             RemoveTemporary(file);
-            return hostError;
+            return refused;
         }
         descriptor = created;
         return 0;
@@ -147,35 +228,80 @@ DosStatus StartReplacement(DiskState& host, OpenFile& file)
     return DosOk;
 }
 
-DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError)
+namespace {
+
+// Puts a finished replacement, or a new file whose name another program took meanwhile, under
+// its name: a named temporary file is renamed over it, an unnamed one is first linked under a
+// temporary name. The descriptor is still open for an unnamed file and closed here; `closeError`
+// is what closing a named one answered. Returns 0 or the host's error.
+int CommitUnderName(DiskState& host, OpenFile& file, int closeError)
 {
-    DosStatus status = DosOk;
-    if (file.writeTarget == WriteTarget::Replacement) {
-        if (file.writeFailed || closeError != 0) {
-            RemoveTemporary(file);
-        } else {
-            const int renamed = RetryAfterSignal([&] {
-                return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str());
-            });
-            if (renamed != 0) {
-                status = StatusForDiskError(host, errno, HostActivity::Writing);
-                RemoveTemporary(file);
-            } else {
-                if (file.nameIsNew) {
-                    host.directories.Created(file.directoryPath, file.dosName, file.hostName);
-                } else {
-                    host.directories.EntryChanged(file.directoryPath, file.dosName);
-                }
-                ForgetTemporary(file);
-                NoteDiskWritten(host, file);
-            }
-        }
-    } else if (file.writeTarget == WriteTarget::InPlace) {
-        host.directories.EntryChanged(file.directoryPath, file.dosName);
-        NoteDiskWritten(host, file);
+    if (file.temporaryForm == TemporaryForm::Unnamed) {
+        const int linked = LinkUnderTemporaryName(host, file);
+        closeError = close(file.descriptor) == 0 ? 0 : errno;
+        file.descriptor = -1;
+        if (linked != 0) return linked;
     }
-    if (closeError != 0 && status == DosOk) status = StatusForHostError(closeError, HostActivity::Writing);
-    return status;
+    if (closeError != 0) return closeError;
+    host.directories.HiddenChange(file.directoryPath);
+    const int renamed = RetryAfterSignal(
+        [&] { return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str()); });
+    return renamed == 0 ? 0 : errno;
+}
+
+// The close that commits a file written through an unnamed file or a temporary name. Returns 0
+// or the host's error; whatever stood under the name stays when it fails.
+int CommitWrittenFile(DiskState& host, OpenFile& file)
+{
+    if (file.temporaryForm == TemporaryForm::Unnamed && file.nameIsNew) {
+        const int linked = LinkUnnamed(host, file.descriptor, file.directory, file.hostName.c_str());
+        if (linked == EEXIST) return CommitUnderName(host, file, 0);
+        const int closeError = close(file.descriptor) == 0 ? 0 : errno;
+        file.descriptor = -1;
+        if (linked != 0) return linked;
+        if (closeError != 0) unlinkat(file.directory, file.hostName.c_str(), 0);
+        return closeError;
+    }
+    int closeError = 0;
+    if (file.temporaryForm == TemporaryForm::Named) {
+        closeError = close(file.descriptor) == 0 ? 0 : errno;
+        file.descriptor = -1;
+    }
+    return CommitUnderName(host, file, closeError);
+}
+
+}  // namespace
+
+DosStatus FinishWrittenFile(DiskState& host, OpenFile& file)
+{
+    if (file.writeTarget != WriteTarget::Replacement) {
+        const int closeError = close(file.descriptor) == 0 ? 0 : errno;
+        file.descriptor = -1;
+        if (file.writeTarget == WriteTarget::InPlace) {
+            host.directories.EntryChanged(file.directoryPath, file.dosName);
+            NoteDiskWritten(host, file);
+        }
+        return closeError == 0 ? DosOk : StatusForHostError(closeError, HostActivity::Writing);
+    }
+    if (file.writeFailed) {
+        AbandonWrittenFile(host, file);
+        return DosOk;
+    }
+    const int hostError = CommitWrittenFile(host, file);
+    if (file.descriptor >= 0) close(file.descriptor);
+    file.descriptor = -1;
+    if (hostError != 0) {
+        RemoveTemporary(file);
+        return StatusForDiskError(host, hostError, HostActivity::Writing);
+    }
+    if (file.nameIsNew) {
+        host.directories.Created(file.directoryPath, file.dosName, file.hostName);
+    } else {
+        host.directories.EntryChanged(file.directoryPath, file.dosName);
+    }
+    ForgetTemporary(file);
+    NoteDiskWritten(host, file);
+    return DosOk;
 }
 
 void AbandonWrittenFile(DiskState& host, OpenFile& file)

@@ -1,9 +1,12 @@
 #pragma once
 
-// Files written whole. A file the program creates or replaces is written under a temporary name
-// beside its own, and its close renames it over the name unless a write to it failed; then the
-// close removes it and whatever stood under the name stays. A run cut off by a signal therefore
-// leaves each name with its old file or the whole new one.
+// Files written whole. A file the program creates or replaces is written as an unnamed file of its
+// directory where the file system offers one, else under a temporary name beside its own that no
+// DOS search sees. Its close commits it unless a write to it failed: a new file is linked under
+// its name, a replacement linked under a temporary name and renamed over the old file. A close
+// after a failed write drops it, and whatever stood under the name stays. A run cut off by a
+// signal therefore leaves each name with its old file or the whole new one, and a run killed
+// outright leaves no unnamed file behind.
 
 #include <sys/stat.h>
 
@@ -24,9 +27,9 @@ bool MayWriteInPlace(int hostError, const struct stat& existing);
 // copied into a temporary file, and the handle goes on there from the same position.
 DosStatus StartReplacement(DiskState& host, OpenFile& file);
 
-// The end of a handle that can write, after its descriptor was closed with `closeError` (0 when
-// it closed cleanly): a replacement is committed, or abandoned when a write to it failed.
-DosStatus FinishWrittenFile(DiskState& host, OpenFile& file, int closeError);
+// The end of a handle that can write: its descriptor is closed, and a new or replacing file is
+// committed, or abandoned when a write to it failed.
+DosStatus FinishWrittenFile(DiskState& host, OpenFile& file);
 
 // Removes a replacement that will never be committed, and closes its descriptor.
 void AbandonWrittenFile(DiskState& host, OpenFile& file);
