@@ -23,6 +23,9 @@ generator=(-G Ninja)
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DREELPACK_WERROR=ON -DREELPACK_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# Once more with every file written under a temporary name, the way taken on file systems that
+# offer no unnamed files (vfat, many network file systems).
+REELPACK_UNNAMED_FILES=0 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DREELPACK_WERROR=ON -DREELPACK_SANITIZE=ON \
   -DREELPACK_TESTS=ON
