@@ -179,7 +179,7 @@ TEST_F(DirectoryCacheChangesTest, NamesInEveryCaseFindTheirHostFiles)
         EXPECT_EQ(UpperCaseForTest(contents), "N" + std::to_string(i) + ".DAT");
     }
     EXPECT_EQ(ReadFile("TWIN.CHT", contents), DosOk);
-    EXPECT_EQ(contents, "Twin");  // no upper-case twin: the first in byte order
+    EXPECT_EQ(contents, "twin");  // no upper-case twin: the lower-case one
     EXPECT_EQ(ReadFile("pair.cht", contents), DosOk);
     EXPECT_EQ(contents, "PAIR");  // the upper-case twin wins
     EXPECT_EQ(ReadFile("\xe9T\xe9.TXT", contents), DosOk);
@@ -192,10 +192,10 @@ TEST_F(DirectoryCacheChangesTest, NamesInEveryCaseFindTheirHostFiles)
 
     // Deleting the winning twin leaves the next one visible.
     ASSERT_EQ(DosDelete(dos, PathString("TWIN.CHT")), DosOk);
-    EXPECT_FALSE(Exists(tree.Path("c/Twin.cht")));
+    EXPECT_FALSE(Exists(tree.Path("c/twin.cht")));
     EXPECT_EQ(ReadFile("TWIN.CHT", contents), DosOk);
-    EXPECT_EQ(contents, "tWIN");
-    EXPECT_EQ(Reads(), 2u);  // the first read, and the one after a twin went
+    EXPECT_EQ(contents, "Twin");  // then the first in byte order
+    EXPECT_EQ(Reads(), 2u);       // the first read, and the one after a twin went
 }
 
 }  // namespace

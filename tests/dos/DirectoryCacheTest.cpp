@@ -76,6 +76,65 @@ TEST_F(DirectoryCacheTest, UpperCaseNamesNeedNoDirectoryRead)
     EXPECT_EQ(Reads(), 0u);
 }
 
+TEST_F(DirectoryCacheTest, LowerCaseNamesNeedNoDirectoryReadEither)
+{
+    for (const char* name : {"a.cht", "sub/c.cht", "123.456"}) tree.Write(std::string("c/") + name, "x");
+    AttachC();
+    std::string contents;
+    EXPECT_EQ(ReadFile("A.CHT", contents), DosOk);
+    EXPECT_EQ(ReadFile("SUB\\C.CHT", contents), DosOk);
+    EXPECT_EQ(ReadFile("123.456", contents), DosOk);
+    EXPECT_EQ(Reads(), 0u);
+    tree.Write("c/Mixed.cht", "x");
+    EXPECT_EQ(ReadFile("MIXED.CHT", contents), DosOk);
+    EXPECT_EQ(Reads(), 1u) << "a mixed-case name is found by reading the directory";
+}
+
+// Of the host entries that spell one DOS name, the upper-case one wins, then the lower-case one,
+// then the first in byte order; the same whether the name is looked up before or after its
+// directory was read in full.
+TEST_F(DirectoryCacheTest, TheUpperCaseTwinWinsThenTheLowerCaseOneThenTheFirstInByteOrder)
+{
+    struct Case {
+        std::vector<std::string> spellings;
+        std::string winner;
+    };
+    const std::vector<Case> cases = {
+        {{"TWIN.CHT"}, "TWIN.CHT"},
+        {{"twin.cht"}, "twin.cht"},
+        {{"tWin.cht"}, "tWin.cht"},
+        {{"TWIN.CHT", "twin.cht"}, "TWIN.CHT"},
+        {{"TWIN.CHT", "Twin.cht"}, "TWIN.CHT"},
+        {{"twin.cht", "Twin.cht"}, "twin.cht"},
+        {{"twin.cht", "TWIN.cht"}, "twin.cht"},
+        {{"Twin.cht", "tWin.cht"}, "Twin.cht"},
+        {{"TWIN.CHT", "twin.cht", "Twin.cht", "twIN.CHT"}, "TWIN.CHT"},
+        {{"twin.cht", "Twin.cht", "twIN.CHT"}, "twin.cht"},
+        {{"twIN.CHT", "tWin.cht", "twiN.cht"}, "tWin.cht"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const bool listedFirst : {false, true}) {
+            const std::string directory = (listedFirst ? "L" : "N") + std::to_string(i);
+            for (const std::string& spelling : cases[i].spellings)
+                tree.Write("c/" + directory + "/" + spelling, spelling);
+        }
+    }
+    LetTheDirectorySettle();
+    AttachC();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const bool listedFirst : {false, true}) {
+            const std::string directory = (listedFirst ? "L" : "N") + std::to_string(i);
+            SCOPED_TRACE(directory + ": " + cases[i].winner);
+            if (listedFirst) {
+                EXPECT_EQ(FindAll(directory + "\\*.CHT").size(), 1u);
+            }
+            std::string contents;
+            ASSERT_EQ(ReadFile(directory + "\\TWIN.CHT", contents), DosOk);
+            EXPECT_EQ(contents, cases[i].winner);
+        }
+    }
+}
+
 // The run answers a name from what it has seen of the directory, so every look-up between two
 // searches agrees with the others; a search sees the directory as it is when it begins.
 TEST_F(DirectoryCacheTest, ChangesMadeByOthersAreSeenByTheNextSearch)
@@ -189,7 +248,7 @@ TEST_F(DirectoryCacheTest, TheProgramsOwnChangesKeepTheViewWithoutRereading)
     LetTheDirectorySettle();
     AttachC();
     FindBuffer buffer;
-    ASSERT_EQ(DosFindFirst(dos, PathString("s1.cht"), buffer), DosOk);
+    ASSERT_EQ(DosFindFirst(dos, PathString("*.CHT"), buffer), DosOk);
     const std::size_t afterFirstRead = Reads();
     EXPECT_EQ(afterFirstRead, 1u);
     for (int i = 0; i < 20; ++i) {
@@ -236,11 +295,12 @@ bool ListingGivesTypes(const fs::path& directory)
 TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
 {
     const fs::path directory = tree.Dir("c");
-    tree.Write("c/chart.cht", "x");
-    tree.Dir("c/sub");
-    fs::create_symlink("chart.cht", directory / "link.cht");
-    fs::create_symlink("nowhere", directory / "broken");
-    ASSERT_EQ(mkfifo((directory / "pipe").c_str(), 0644), 0);
+    // Mixed-case names, which only the listing finds.
+    tree.Write("c/Chart.cht", "x");
+    tree.Dir("c/Sub");
+    fs::create_symlink("Chart.cht", directory / "Link.cht");
+    fs::create_symlink("nowhere", directory / "Broken");
+    ASSERT_EQ(mkfifo((directory / "Pipe").c_str(), 0644), 0);
     // Twins of different kinds: the upper-case one stands for the name, and so does its kind.
     tree.Dir("c/TWIN");
     tree.Write("c/twin", "x");
@@ -267,11 +327,11 @@ TEST_F(DirectoryCacheTest, ALookUpFromTheListingTellsWhatTheEntryIs)
         std::optional<ListedKind> kind;
     };
     const Case cases[] = {
-        {"CHART.CHT", "chart.cht", ListedKind::RegularFile},
-        {"SUB", "sub", ListedKind::Directory},
-        {"LINK.CHT", "link.cht", ListedKind::SymbolicLink},
-        {"BROKEN", "broken", ListedKind::SymbolicLink},
-        {"PIPE", "pipe", ListedKind::Other},
+        {"CHART.CHT", "Chart.cht", ListedKind::RegularFile},
+        {"SUB", "Sub", ListedKind::Directory},
+        {"LINK.CHT", "Link.cht", ListedKind::SymbolicLink},
+        {"BROKEN", "Broken", ListedKind::SymbolicLink},
+        {"PIPE", "Pipe", ListedKind::Other},
         {"TWIN", "TWIN", ListedKind::Directory},
         {"PAIR", "Pair", ListedKind::RegularFile},
         {"UPPER.CHT", "UPPER.CHT", ListedKind::RegularFile},  // from the listing, now that it is read

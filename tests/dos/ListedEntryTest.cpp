@@ -204,7 +204,7 @@ TEST(SortByDosName, PutsEntriesInTheByteOrderOfTheirNamesKeepingEveryEntry)
     }
 }
 
-TEST(PreferredHostForm, TheUpperCaseTwinWinsElseTheFirstInByteOrder)
+TEST(PreferredHostForm, TheUpperCaseTwinWinsThenTheLowerCaseOneElseTheFirstInByteOrder)
 {
     // Every case variant of one name against every other.
     const std::string dosName = "AB1C.D-E";
@@ -220,10 +220,14 @@ TEST(PreferredHostForm, TheUpperCaseTwinWinsElseTheFirstInByteOrder)
     for (const std::string& candidate : hostNames) {
         for (const std::string& current : hostNames) {
             SCOPED_TRACE(candidate + " against " + current);
-            const bool currentUpper = current == dosName;
-            const bool expected = !currentUpper && (candidate == dosName || candidate < current);
-            EXPECT_EQ(posix::PreferredHostForm(ListedEntryOf(candidate)->lowerCase, ListedEntryOf(current)->lowerCase),
-                      expected);
+            const std::string lowerName = "ab1c.d-e";
+            const auto rank = [&](const std::string& name) { return name == dosName ? 0 : name == lowerName ? 1 : 2; };
+            const bool expected = rank(candidate) != rank(current) ? rank(candidate) < rank(current)
+                                                                   : candidate < current;
+            const ListedEntry entry = *ListedEntryOf(current);
+            EXPECT_EQ(
+                posix::PreferredHostForm(ListedEntryOf(candidate)->lowerCase, entry.lowerCase, posix::LettersOf(entry)),
+                expected);
         }
     }
 }

@@ -58,10 +58,26 @@ std::size_t ExpectedEntries(const struct stat& directoryInfo)
     return std::clamp(expected, fewest, largestReservation);
 }
 
+enum class CaseSpelling : std::uint8_t { Upper, Lower };
+
+// Turns an upper-case DOS name into its lower-case spelling; false when it has no letter, so that
+// both spellings are one.
+bool SpellInLowerCase(std::string& name)
+{
+    bool changed = false;
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void AddVariant(ListedEntry& kept, const ListedEntry& another)
 {
     if (kept.hostVariants < 255) ++kept.hostVariants;
-    if (PreferredHostForm(another.lowerCase, kept.lowerCase)) {
+    if (PreferredHostForm(another.lowerCase, kept.lowerCase, LettersOf(kept))) {
         kept.lowerCase = another.lowerCase;
         kept.kind = another.kind;
     }
@@ -172,15 +188,18 @@ DirectoryLookup DirectoryCache::Lookup(const std::string& directory, int descrip
         return result;
     }
     if (!known.view) {
-        // When the upper-case name itself exists it wins by the case rule, whatever else the
-        // directory holds, so one stat answers without reading the directory.
-        const std::string upperCase(dosName);
-        struct stat info {};
-        if (fstatat(descriptor, upperCase.c_str(), &info, 0) == 0) {
-            result.hostName = upperCase;
+        // The upper-case spelling wins by the case rule whatever else the directory holds, and the
+        // lower-case one wins when there is no upper-case one; so a name in either common spelling
+        // is answered by a stat or two without reading the directory.
+        std::string spelling(dosName);
+        for (const CaseSpelling form : {CaseSpelling::Upper, CaseSpelling::Lower}) {
+            if (form == CaseSpelling::Lower && !SpellInLowerCase(spelling)) break;
+            struct stat info {};
+            if (fstatat(descriptor, spelling.c_str(), &info, 0) != 0) continue;
+            result.hostName = spelling;
             if (keyed) {
                 KnownEntry& entry = known.entries[key];
-                entry = KnownEntry{info, upperCase, std::nullopt};
+                entry = KnownEntry{info, spelling, std::nullopt};
                 result.entryInfo = &entry.info;
             }
             return result;

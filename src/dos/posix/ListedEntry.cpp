@@ -56,14 +56,25 @@ std::optional<ListedEntry> ListedEntryOf(std::string_view hostName)
     return entry;
 }
 
-bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current)
+std::uint16_t LettersOf(const ListedEntry& entry)
+{
+    unsigned letters = 0;
+    for (std::size_t i = 0; i < entry.length; ++i) {
+        if (entry.name[i] >= 'A' && entry.name[i] <= 'Z') letters |= 1u << i;
+    }
+    return static_cast<std::uint16_t>(letters);
+}
+
+bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current, std::uint16_t letters)
 {
     // Both host names spell the same DOS name, so they differ only where one has a lower-case
     // letter and the other the upper-case one; the first such character decides the byte order,
     // and the name with the upper-case letter there comes first. An all upper-case name comes
-    // first against any other.
+    // first against any other, and then an all lower-case one.
     const unsigned differing = static_cast<unsigned>(candidate) ^ current;
     if (differing == 0) return false;
+    if (candidate == 0 || current == 0) return candidate == 0;
+    if (candidate == letters || current == letters) return candidate == letters;
     const unsigned first = differing & (~differing + 1u);
     return (candidate & first) == 0;
 }

@@ -45,9 +45,13 @@ struct ListedEntry {
 std::optional<ListedEntry> ListedEntryOf(std::string_view hostName);
 
 // Of two host entries that DOS sees under one name (given by their lower-case masks), the one that
-// stands for it: the upper-case one, else the first in byte order, so that every run picks the
-// same file.
-bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current);
+// stands for it: the upper-case one, then the lower-case one, else the first in byte order, so
+// that every run picks the same file and the two common spellings are found without a listing.
+// `letters` marks the name's letters, the mask of its lower-case spelling.
+bool PreferredHostForm(std::uint16_t candidate, std::uint16_t current, std::uint16_t letters);
+
+// The mask of the name's letters: its lower-case spelling's mask.
+std::uint16_t LettersOf(const ListedEntry& entry);
 
 // Zero bytes after a name sort before every character, so comparing the whole 12 bytes puts the
 // names in the byte order of the names themselves.
