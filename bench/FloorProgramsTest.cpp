@@ -241,25 +241,33 @@ std::map<std::string, long> CountCalls(const TempTree& tree, const std::vector<s
     return calls;
 }
 
-TEST_P(CopyFloor, MakesSevenCallsAFileAndListsTheSourceOnlyForLowerCaseNames)
+TEST_P(CopyFloor, MakesSevenCallsAFileOrEightForSafetyAndNeverListsTheSource)
 {
-    std::map<std::string, long> fewer;
-    std::map<std::string, long> more;
-    for (auto [count, calls] : {std::pair{2, &fewer}, std::pair{12, &more}}) {
-        TempTree tree;
-        *calls = CountCalls(tree, CopyFloorCommand(tree, WriteSources(tree, count, GetParam(), {5, 40000})));
-        if (calls->empty()) GTEST_SKIP() << "strace is missing or may not trace here";
+    for (const bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "safe floor" : "plain floor");
+        std::map<std::string, long> fewer;
+        std::map<std::string, long> more;
+        for (auto [count, calls] : {std::pair{2, &fewer}, std::pair{12, &more}}) {
+            TempTree tree;
+            std::vector<std::string> command = CopyFloorCommand(tree, WriteSources(tree, count, GetParam(), {5, 40000}));
+            if (unnamed) command.insert(command.begin() + 1, "--unnamed");
+            *calls = CountCalls(tree, command);
+            if (calls->empty()) GTEST_SKIP() << "strace is missing or may not trace here";
+        }
+        // What ten more files cost, free of what starting the program costs: a lower-case host
+        // name is found at the second try, and a safe copy is linked under its name at the end.
+        const long perFile = 7 + (GetParam() == HostNames::LowerCase ? 1 : 0) + (unnamed ? 1 : 0);
+        EXPECT_EQ(more["total"] - fewer["total"], 10 * perFile);
+        EXPECT_EQ(more["copy_file_range"] - fewer["copy_file_range"], 10);
+        EXPECT_EQ(more["utimensat"] - fewer["utimensat"], 10);
+        EXPECT_EQ(more["linkat"] - fewer["linkat"], unnamed ? 10 : 0);
+        // The C library asks for a descriptor's status by one name or another.
+        EXPECT_EQ(more["fstat"] + more["newfstatat"] + more["statx"] - fewer["fstat"] - fewer["newfstatat"] -
+                      fewer["statx"],
+                  10);
+        EXPECT_EQ(more["syncfs"], 1);
+        EXPECT_EQ(more["getdents64"], 0);
     }
-    // What ten more files cost, free of what starting the program costs.
-    EXPECT_EQ(more["total"] - fewer["total"], 10 * 7);
-    EXPECT_EQ(more["copy_file_range"] - fewer["copy_file_range"], 10);
-    EXPECT_EQ(more["utimensat"] - fewer["utimensat"], 10);
-    // The C library asks for a descriptor's status by one name or another.
-    EXPECT_EQ(
-        more["fstat"] + more["newfstatat"] + more["statx"] - fewer["fstat"] - fewer["newfstatat"] - fewer["statx"], 10);
-    EXPECT_EQ(more["syncfs"], 1);
-    // A listing ends with a getdents64 that finds nothing more: two calls for a small directory.
-    EXPECT_EQ(more["getdents64"], GetParam() == HostNames::LowerCase ? 2 : 0);
 }
 
 TEST(CreateFloor, FlushesTheNewShowOnce)

@@ -58,6 +58,27 @@ Outcome CreateForWriting(const Descriptor& directory, const std::string& name, D
     return Outcome::Success();
 }
 
+Outcome CreateUnnamed(const Descriptor& directory, const std::string& name, Descriptor& file)
+{
+    const int opened = RetryAfterSignal(
+        [&] { return openat(directory.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    if (opened < 0) return Outcome::Failure("create an unnamed file for " + name, errno);
+    file = Descriptor(opened);
+    return Outcome::Success();
+}
+
+Outcome LinkUnnamed(const Descriptor& file, const Descriptor& directory, const std::string& name)
+{
+    if (linkat(file.Get(), "", directory.Get(), name.c_str(), AT_EMPTY_PATH) == 0) return Outcome::Success();
+    // Without the capability to link a descriptor by itself, the link goes through /proc.
+    if (errno != ENOENT) return Outcome::Failure("link " + name, errno);
+    const std::string path = "/proc/self/fd/" + std::to_string(file.Get());
+    if (linkat(AT_FDCWD, path.c_str(), directory.Get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return Outcome::Failure("link " + name, errno);
+    }
+    return Outcome::Success();
+}
+
 Outcome CloseWritten(Descriptor& file, const std::string& name)
 {
     const int error = file.Close();
@@ -132,6 +153,15 @@ Outcome WriteAll(int descriptor, std::string_view bytes, const std::string& what
         written += static_cast<std::size_t>(put);
     }
     return Outcome::Success();
+}
+
+std::string LowerCased(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 std::string UpperCased(std::string_view name)

@@ -46,6 +46,12 @@ Outcome OpenForReading(const Descriptor& directory, const std::string& name, Des
 // Creates `name` in `directory`, or empties the file of that name, for writing.
 Outcome CreateForWriting(const Descriptor& directory, const std::string& name, Descriptor& file);
 
+// Makes an unnamed file of `directory` (O_TMPFILE) for writing; `name` names it in a failure.
+Outcome CreateUnnamed(const Descriptor& directory, const std::string& name, Descriptor& file);
+
+// Gives the unnamed file open as `file` the name `name` in `directory`.
+Outcome LinkUnnamed(const Descriptor& file, const Descriptor& directory, const std::string& name);
+
 // Closes a file that was written, where the host may report a failed write at last.
 Outcome CloseWritten(Descriptor& file, const std::string& name);
 
@@ -76,6 +82,9 @@ Outcome WriteAll(int descriptor, std::string_view bytes, const std::string& what
 
 // The ASCII upper-case form of a host name: its DOS name when it is a valid 8.3 name.
 std::string UpperCased(std::string_view name);
+
+// The ASCII lower-case form of a name.
+std::string LowerCased(std::string_view name);
 
 // Whether a host name ends in `.` and the extension, ignoring case (`extension` in upper case).
 bool HasExtension(std::string_view name, std::string_view extension);

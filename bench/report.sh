@@ -6,12 +6,13 @@
 #   load.tsv     MODE CASE OTHERS BUSY-PER-CENT LOAD-AVERAGE  one line per tree, over its rounds
 #   machine.txt  NAME=VALUE lines: program nproc cpu memory kernel filesystem repeat seconds busy
 #                load_before load_after note
-# COMMAND is reelpack, floor or cp; CASE upper or lower.
+# COMMAND is reelpack, floor, safe, cp, rsync or the name of a variant; CASE upper or lower.
 set -euo pipefail
 notes=$1
 declare -A machine=()
 while IFS='=' read -r name value; do machine[$name]=$value; done <"$notes/machine.txt"
 repeat=${machine[repeat]}
+variants=${machine[variants]:-}
 nproc=${machine[nproc]}
 busy=${machine[busy]}
 
@@ -62,21 +63,27 @@ mostly 8.3 names, a tenth of them long names that DOS cannot see). With lower-ca
 DOS look-up has to go the way that ignores case; with upper-case ones each DOS name is its host name.
 
 The peers, each run on the same tree in the same round as ReelPack:
-- the copy floor (`reelpack_copy_floor`): per file open the source, create the target,
+- the plain copy floor (`reelpack_copy_floor`): per file open the source, create the target,
   copy_file_range, futimens with the source's modification time, close both (seven system calls a
-  file); one listing of the source directory, the first time a DOS name is not itself a host name
-  (with lower-case host names); one syncfs at the end. It is given the names, so it reads neither
-  the show nor the charts;
+  file); a source whose DOS name is not itself a host name is tried in lower case (one call more),
+  and the directory is listed only when neither spelling is there; one syncfs at the end. It is
+  given the names, so it reads neither the show nor the charts;
+- the safe copy floor (`reelpack_copy_floor --unnamed`): the same, but each target is made as an
+  unnamed file of its directory (`O_TMPFILE`) and linked under its name (`linkat`) once whole, as
+  ReelPack writes files whole (eight system calls a file);
 - `cp -p` of the same files (by their host names) into an empty directory, then `sync -f` on it,
   both under one `sh` (about a millisecond), since ReelPack has its copies on the disk before it
   reports them;
+- `rsync -t` of the same files, then `sync -f`: the peer that also writes each file whole (under a
+  temporary name, renamed when complete);
 - the verify floor (`reelpack_verify_floor`): one listing, then every show and every chart read
   whole, once each;
 - the create floor (`reelpack_create_floor`): one listing, every chart read whole once, an 8 KiB
   NEWSHOW.SHW written and flushed (fsync).
 
-A round runs, in this order, the floor, ReelPack and `cp -p` (copy mode) or the floor, ReelPack and
-the floor again (verify and create mode), each after everything written before is on the disk. A
+A round runs, in this order, the floor, the safe floor, ReelPack, `cp -p` and `rsync -t` (copy
+mode) or the floor, ReelPack and the floor again (verify and create mode), each after everything
+written before is on the disk; variant builds of ReelPack, where measured, run right after it. A
 per-round ratio is ReelPack's wall time over its peer's in the same round (over the mean of the
 floor's two runs); a ratio below is the median over the rounds, with the lowest and the highest
 round in brackets. Times are medians. System calls are counted by `strace -c -f` over one run of
@@ -87,7 +94,7 @@ reading of a directory to its end (a getdents64 that returns 0). Peak memory is 
 
 MIDDLE
 
-awk -F'\t' '
+awk -v variants="$variants" -F'\t' '
 function grouped(number,   text) {
   text = sprintf("%d", number)
   while (text ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]([,]|$)/, ",&", text)
@@ -128,14 +135,19 @@ FILENAME ~ /calls/ {
 }
 FILENAME ~ /load/ { busyOf[$1 SUBSEP $2 SUBSEP $3] = $4 }
 END {
-  split("floor cp", peers, " ")
+  peerCount = split("floor safe cp rsync", peers, " ")
+  variantCount = split(variants, variant, " ")
   for (k = 1; k <= keys; k++) {
     key = order[k]
     for (round = 1; round <= rounds[key]; round++) {
       if (!((key, round) in ours)) continue
-      for (p = 1; p <= 2; p++) {
+      for (p = 1; p <= peerCount; p++) {
         peer = peers[p]
         if (peerRuns[key, round, peer] > 0) add(peer, key, ours[key, round] / (peerSum[key, round, peer] / peerRuns[key, round, peer]))
+      }
+      # A variant is set against ReelPack: its time over ReelPack'"'"'s in the same round.
+      for (v = 1; v <= variantCount; v++) {
+        if (peerRuns[key, round, variant[v]] > 0) add("variant " variant[v], key, peerSum[key, round, variant[v]] / peerRuns[key, round, variant[v]] / ours[key, round])
       }
     }
   }
@@ -143,11 +155,14 @@ END {
   # The targets: each one the worst figure over the trees it covers.
   for (k = 1; k <= keys; k++) {
     key = order[k]; mode = modeOf[key]
-    for (p = 1; p <= 2; p++) {
+    split(key, part, SUBSEP)
+    for (p = 1; p <= peerCount; p++) {
       peer = peers[p]
       if (valueCount[peer, key] == 0) continue
       ratio[key, peer] = medianOf(peer, key); low[key, peer] = lowest; high[key, peer] = highest
-      note(mode " " peer, ratio[key, peer], tree(key))
+      # Verify mode among a hundred other files is mostly the start of a process: its own target.
+      scope = mode == "verify" ? (part[3] <= 100 ? " few" : " many") : ""
+      note(mode " " peer scope, ratio[key, peer], tree(key))
     }
     if (mode == "copy" && files[key, "reelpack"] > 0) note("calls", callsOf[key, "reelpack"] / files[key, "reelpack"], tree(key))
     note("peak", peak[key], mode " mode, " tree(key))
@@ -159,29 +174,57 @@ END {
   print ""
   print "| target | measured | met |"
   print "|---|---|---|"
+  row("copy mode within 1.10x of the safe copy floor", "copy safe", 1.10, "ratio")
   row("copy mode no slower than `cp -p` followed by `sync -f` (median per-round ratio at most 1)", "copy cp", 1, "ratio")
-  row("copy mode within 1.25x of the copy floor", "copy floor", 1.25, "ratio")
-  row("at most 10 system calls per copied file", "calls", 10, "calls")
-  row("verify mode within 3x of its floor, at every size", "verify floor", 3, "ratio")
+  row("copy mode at most half the time of `rsync -t` followed by `sync -f`", "copy rsync", 0.5, "ratio")
+  row("verify mode within 2x of its floor among 10,000 and 100,000 other files", "verify floor many", 2, "ratio")
+  row("verify mode within 3x of its floor among 100 other files", "verify floor few", 3, "ratio")
   row("create mode within 1.5x of its floor, at every size", "create floor", 1.5, "ratio")
   if ("peak" in worst) {
     print "| peak memory under 16 MiB at every size | at most " mib(worst["peak"]) " MiB (" worstAt["peak"] ") | " (worst["peak"] < 16384 ? "yes" : "no") " |"
   } else {
     print "| peak memory under 16 MiB at every size | not measured | no |"
   }
+  print ""
+  print "Beside them, with no target of their own: copy mode against the plain copy floor, worst " sprintf("%.2f", worst["copy floor"]) " (" worstAt["copy floor"] "), best " sprintf("%.2f", best["copy floor"]) "; system calls per copied file at most " sprintf("%.1f", worst["calls"]) " (" worstAt["calls"] "), at least " sprintf("%.1f", best["calls"]) "."
+
+  if (variantCount > 0) {
+    print ""
+    print "## Builds without a piece"
+    print ""
+    print "Each variant is ReelPack built without one piece, run in the same rounds right after ReelPack;"
+    print "its figure is the median of the per-round ratios of its time to ReelPack'"'"'s (above 1: the piece"
+    print "saves time), with the interquartile range of those ratios after it."
+    print ""
+    header = "| piece | "
+    rule = "|---|"
+    for (k = 1; k <= keys; k++) { split(order[k], part, SUBSEP); header = header part[1] " " part[2] " " grouped(part[3]) " | "; rule = rule "---:|" }
+    print header
+    print rule
+    for (v = 1; v <= variantCount; v++) {
+      line = "| " variant[v] " |"
+      for (k = 1; k <= keys; k++) {
+        key = order[k]
+        if (valueCount["variant " variant[v], key] == 0) { line = line " - |"; continue }
+        figure = medianOf("variant " variant[v], key)
+        line = line sprintf(" %.3f (IQR %.3f) |", figure, quartileRange("variant " variant[v], key))
+      }
+      print line
+    }
+  }
 
   print ""
   print "## Times and per-round ratios"
   print ""
-  print "| mode | host names | other files | ReelPack ms | floor ms | `cp -p`, `sync -f` ms | ReelPack / floor | ReelPack / `cp -p`, `sync -f` | machine busy % |"
-  print "|---|---|---:|---:|---:|---:|---:|---:|---:|"
+  print "| mode | host names | other files | ReelPack ms | floor ms | safe floor ms | `cp -p` ms | `rsync -t` ms | / floor | / safe floor | / `cp -p` | / `rsync -t` | machine busy % |"
+  print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   for (k = 1; k <= keys; k++) {
     key = order[k]
     split(key, part, SUBSEP)
-    oursMs = medianOf("ms reelpack", key)
-    floorMs = valueCount["ms floor", key] > 0 ? sprintf("%.1f", medianOf("ms floor", key)) : "-"
-    cpMs = valueCount["ms cp", key] > 0 ? sprintf("%.1f", medianOf("ms cp", key)) : "-"
-    print "| " part[1] " | " part[2] " | " grouped(part[3]) " | " sprintf("%.1f", oursMs) " | " floorMs " | " cpMs " | " ratioText(key, "floor") " | " ratioText(key, "cp") " | " busyOf[key] " |"
+    line = "| " part[1] " | " part[2] " | " grouped(part[3]) " | " sprintf("%.1f", medianOf("ms reelpack", key))
+    for (p = 1; p <= peerCount; p++) line = line " | " (valueCount["ms " peers[p], key] > 0 ? sprintf("%.1f", medianOf("ms " peers[p], key)) : "-")
+    for (p = 1; p <= peerCount; p++) line = line " | " ratioText(key, peers[p])
+    print line " | " busyOf[key] " |"
   }
 
   print ""
@@ -190,14 +233,15 @@ END {
   print "Files: for copy mode the files each command copied; for verify and create mode the files the"
   print "floor read (the shows and the charts, or the charts). Listings and getdents64 calls are ReelPack'"'"'s."
   print ""
-  print "| mode | host names | other files | files | ReelPack calls | per file | floor calls | per file | `cp -p`, `sync -f` calls | per file | getdents64 | listings | peak MiB |"
-  print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  print "| mode | host names | other files | files | ReelPack calls | per file | floor calls | per file | safe floor calls | per file | `cp -p` calls | per file | `rsync -t` calls | per file | getdents64 | listings | peak MiB |"
+  print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  split("reelpack floor safe cp rsync", counted, " ")
   for (k = 1; k <= keys; k++) {
     key = order[k]
     split(key, part, SUBSEP)
     line = "| " part[1] " | " part[2] " | " grouped(part[3]) " | " grouped(files[key, "reelpack"])
-    for (c = 1; c <= 3; c++) {
-      command = c == 1 ? "reelpack" : c == 2 ? "floor" : "cp"
+    for (c = 1; c <= 5; c++) {
+      command = counted[c]
       if ((key, command) in callsOf && callsOf[key, command] != "-" && files[key, command] > 0) {
         line = line " | " grouped(callsOf[key, command]) " | " sprintf("%.1f", callsOf[key, command] / files[key, command])
       } else {
@@ -211,6 +255,16 @@ END {
 function note(target, figure, where) {
   if (!(target in worst) || figure > worst[target]) { worst[target] = figure; worstAt[target] = where }
   if (!(target in best) || figure < best[target]) best[target] = figure
+}
+# The spread of the values stored for a key: the upper quartile less the lower one.
+function quartileRange(kind, key,   i, j, n, v, sorted) {
+  n = valueCount[kind, key]
+  for (i = 1; i <= n; i++) {
+    v = value[kind, key, i]
+    for (j = i - 1; j >= 1 && sorted[j] > v; j--) sorted[j + 1] = sorted[j]
+    sorted[j + 1] = v
+  }
+  return sorted[int(3 * (n - 1) / 4) + 1] - sorted[int((n - 1) / 4) + 1]
 }
 function ratioText(key, peer) {
   if (!((key, peer) in ratio)) return "-"

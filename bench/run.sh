@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The benchmark: ReelPack's three modes beside the least their jobs take on this host (the floor
-# programs of bench/), and copy mode also beside `cp -p` followed by `sync -f`, on trees made by our
-# own fixture writer, with host names in upper case and in lower case, among 100 to 100,000 other
-# files. Writes bench/RESULTS.md.
+# programs of bench/: for copy mode a plain floor and a safe one, which writes each file whole),
+# and copy mode also beside `cp -p` and `rsync -t`, each followed by `sync -f`, on trees made by
+# our own fixture writer, with host names in upper case and in lower case, among 100 to 100,000
+# other files. Writes bench/RESULTS.md.
 #
 #   bash bench/run.sh
 #
-# Each run of ReelPack is made between runs of its peers, in rounds (copy mode: floor, ReelPack,
-# cp; verify and create mode: floor, ReelPack, floor), and the figures that decide the targets are
+# Each run of ReelPack is made between runs of its peers, in rounds (copy mode: floor, safe floor,
+# ReelPack, cp, rsync; verify and create mode: floor, ReelPack, floor), and the figures that decide the targets are
 # the medians of the per-round ratios: on a machine that other work keeps busy the times of one
 # minute and the next differ by a third, while two runs a second apart meet the same machine.
 #
@@ -19,6 +20,9 @@
 #   REELPACK_BENCH_SIZES   numbers of other files (default "100 10000 100000")
 #   REELPACK_BENCH_CASES   cases of the host names (default "upper lower")
 #   REELPACK_BENCH_NOTE    a sentence for RESULTS.md on what else the machine was doing
+#   REELPACK_BENCH_VARIANTS other builds of ReelPack to run in the same rounds, right after it, as
+#                          NAME=PROGRAM words (bench/variants.sh makes them): each is reported
+#                          by its per-round ratio to ReelPack
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,6 +32,12 @@ repeat=${REELPACK_BENCH_REPEAT:-7}
 sizes=${REELPACK_BENCH_SIZES:-"100 10000 100000"}
 cases=${REELPACK_BENCH_CASES:-"upper lower"}
 results=$root/bench/RESULTS.md
+variant_names=()
+variant_programs=()
+for word in ${REELPACK_BENCH_VARIANTS:-}; do
+  variant_names+=("${word%%=*}")
+  variant_programs+=("${word#*=}")
+done
 
 say() { printf '[%4d s] %s\n' "$SECONDS" "$*" >&2; }
 fail() {
@@ -35,11 +45,13 @@ fail() {
   exit 1
 }
 
-# strace counts the system calls; it is the one tool the benchmark needs beyond the build.
-if ! command -v strace >/dev/null 2>&1; then
-  say "installing strace"
-  apt-get install -y strace >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y strace >/dev/null; }
-fi
+# strace counts the system calls; rsync is a peer. They are what the benchmark needs beyond the build.
+for tool in strace rsync; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    say "installing $tool"
+    apt-get install -y "$tool" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$tool" >/dev/null; }
+  fi
+done
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
@@ -125,6 +137,13 @@ new_show=
 no_new_show() { rm -f "$new_show"; }
 
 peer_copy='for last; do :; done; cp -p "$@" && sync -f "$last"'
+peer_rsync='for last; do :; done; rsync -t "$@" && sync -f "$last"'
+
+# The variants' commands for one mode, each followed by --then, and their labels.
+variant_commands() {
+  local i
+  for i in "${!variant_names[@]}"; do printf '%s\0' "${variant_programs[$i]}" "$@" --then; done
+}
 
 # One tree: MODE over host names in CASE among OTHERS other files. Checks what each command does,
 # times the rounds, counts the system calls, and appends to the notes.
@@ -140,26 +159,35 @@ bench_tree() {
       mapfile -t host_names <"$tree/files.txt"
       dos_names=("${host_names[@]^^}")
       floor=("$build/reelpack_copy_floor" . '../d{run}' "${dos_names[@]}")
-      commands=("${floor[@]}" --then "$reelpack" COPYSHOW 'C:\D{run}' --then sh -c "$peer_copy" sh "${host_names[@]}" '../d{run}/')
-      labels=(floor reelpack cp)
+      mapfile -d '' -t variants < <(variant_commands COPYSHOW 'C:\D{run}')
+      commands=("${floor[@]}" --then "$build/reelpack_copy_floor" --unnamed . '../d{run}' "${dos_names[@]}" --then
+        "$reelpack" COPYSHOW 'C:\D{run}' --then "${variants[@]}" sh -c "$peer_copy" sh "${host_names[@]}" '../d{run}/'
+        --then sh -c "$peer_rsync" sh "${host_names[@]}" '../d{run}/')
+      labels=(floor safe reelpack "${variant_names[@]}" cp rsync)
       options=(--fresh-dir "$tree/d{run}" --settle-ms 100)
       # Each command once into a directory of its own, and every copy checked.
-      mkdir -p "$tree/dfloor" "$tree/dreel" "$tree/dcp"
+      mkdir -p "$tree/dfloor" "$tree/dsafe" "$tree/dreel" "$tree/dcp" "$tree/drsync"
       (cd "$directory" && "$build/reelpack_copy_floor" . ../dfloor "${dos_names[@]}" >"$notes/out.txt") ||
         fail "the copy floor failed"
+      (cd "$directory" && "$build/reelpack_copy_floor" --unnamed . ../dsafe "${dos_names[@]}" >"$notes/out.txt") ||
+        fail "the safe copy floor failed"
       (cd "$directory" && REELPACK_DRIVE_C=$tree "$reelpack" COPYSHOW 'C:\DREEL' >"$notes/out.txt")
       grep -q '^This slide show was copied:' "$notes/out.txt" || fail "copy mode did not copy the show"
       (cd "$directory" && sh -c "$peer_copy" sh "${host_names[@]}" ../dcp/) || fail "cp -p failed"
+      (cd "$directory" && sh -c "$peer_rsync" sh "${host_names[@]}" ../drsync/) || fail "rsync -t failed"
       check_copy "$directory" "$tree/dfloor" "the copy floor" "${dos_names[@]}"
+      check_copy "$directory" "$tree/dsafe" "the safe copy floor" "${dos_names[@]}"
       check_copy "$directory" "$tree/dreel" "copy mode" "${dos_names[@]}"
       check_copy "$directory" "$tree/dcp" "cp -p" "${host_names[@]}"
-      rm -rf "$tree/dfloor" "$tree/dreel" "$tree/dcp"
+      check_copy "$directory" "$tree/drsync" "rsync -t" "${host_names[@]}"
+      rm -rf "$tree/dfloor" "$tree/dsafe" "$tree/dreel" "$tree/dcp" "$tree/drsync"
       ;;
     verify)
       directory=$tree/arch
       floor=("$build/reelpack_verify_floor" .)
-      commands=("${floor[@]}" --then "$reelpack" VERIFY 'C:\ARCH' --then "${floor[@]}")
-      labels=(floor reelpack floor)
+      mapfile -d '' -t variants < <(variant_commands VERIFY 'C:\ARCH')
+      commands=("${floor[@]}" --then "$reelpack" VERIFY 'C:\ARCH' --then "${variants[@]}" "${floor[@]}")
+      labels=(floor reelpack "${variant_names[@]}" floor)
       options=(--settle-ms 50)
       (cd "$directory" && REELPACK_DRIVE_C=$tree "$reelpack" VERIFY 'C:\ARCH' >"$notes/out.txt")
       grep -q '^This directory is complete.' "$notes/out.txt" || fail "verify mode found $tree incomplete"
@@ -171,8 +199,9 @@ bench_tree() {
     create)
       directory=$tree/arch
       floor=("$build/reelpack_create_floor" .)
-      commands=("${floor[@]}" --then "$reelpack" CREATE 'C:\ARCH' --then "${floor[@]}")
-      labels=(floor reelpack floor)
+      mapfile -d '' -t variants < <(variant_commands CREATE 'C:\ARCH')
+      commands=("${floor[@]}" --then "$reelpack" CREATE 'C:\ARCH' --then "${variants[@]}" "${floor[@]}")
+      labels=(floor reelpack "${variant_names[@]}" floor)
       options=(--remove "$directory/NEWSHOW.SHW" --settle-ms 50)
       rounds=$((repeat * 3))
       (cd "$directory" && REELPACK_DRIVE_C=$tree "$reelpack" CREATE 'C:\ARCH' >"$notes/out.txt")
@@ -204,11 +233,13 @@ bench_tree() {
   case $mode in
     copy)
       counted_target=$tree/s
-      for label in floor reelpack cp; do
+      for label in floor safe reelpack cp rsync; do
         case $label in
           floor) counted=$(count_calls all "$directory" "$tree" fresh_counted_target "$build/reelpack_copy_floor" . ../s "${dos_names[@]}") ;;
+          safe) counted=$(count_calls all "$directory" "$tree" fresh_counted_target "$build/reelpack_copy_floor" --unnamed . ../s "${dos_names[@]}") ;;
           reelpack) counted=$(count_calls all "$directory" "$tree" fresh_counted_target "$reelpack" COPYSHOW 'C:\S') ;;
           cp) counted=$(count_calls all "$directory" "$tree" fresh_counted_target sh -c "$peer_copy" sh "${host_names[@]}" ../s/) ;;
+          rsync) counted=$(count_calls all "$directory" "$tree" fresh_counted_target sh -c "$peer_rsync" sh "${host_names[@]}" ../s/) ;;
         esac
         files=$(find "$counted_target" -mindepth 1 | wc -l)
         printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$mode" "$case" "$others" "$label" "${counted// /$'\t'}" "$files" >>"$calls"
@@ -263,6 +294,7 @@ elapsed=$(($(date +%s) - started))
   echo "load_before=$load_before"
   echo "load_after=$(load_average)"
   echo "note=${REELPACK_BENCH_NOTE:-}"
+  echo "variants=${variant_names[*]}"
 } >"$notes/machine.txt"
 bash "$root/bench/report.sh" "$notes" >"$results"
 rm -rf "$work"
