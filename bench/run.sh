@@ -19,6 +19,7 @@
 #                          whose runs take a few milliseconds, makes three times as many)
 #   REELPACK_BENCH_SIZES   numbers of other files (default "100 10000 100000")
 #   REELPACK_BENCH_CASES   cases of the host names (default "upper lower")
+#   REELPACK_BENCH_MODES   the modes to run (default "copy verify create")
 #   REELPACK_BENCH_NOTE    a sentence for RESULTS.md on what else the machine was doing
 #   REELPACK_BENCH_VARIANTS other builds of ReelPack to run in the same rounds, right after it, as
 #                          NAME=PROGRAM words (bench/variants.sh makes them): each is reported
@@ -31,6 +32,7 @@ work=${REELPACK_BENCH_WORK:-/tmp/reelpack-bench}
 repeat=${REELPACK_BENCH_REPEAT:-7}
 sizes=${REELPACK_BENCH_SIZES:-"100 10000 100000"}
 cases=${REELPACK_BENCH_CASES:-"upper lower"}
+modes=${REELPACK_BENCH_MODES:-"copy verify create"}
 results=$root/bench/RESULTS.md
 variant_names=()
 variant_programs=()
@@ -271,7 +273,7 @@ ticks_before=$(cpu_ticks)
 load_before=$(load_average)
 read -r -a size_list <<<"$sizes"
 read -r -a case_list <<<"$cases"
-for mode in copy verify create; do
+for mode in $modes; do
   for others in "${size_list[@]}"; do
     for case in "${case_list[@]}"; do bench_tree "$mode" "$case" "$others"; done
   done
