@@ -249,7 +249,8 @@ TEST_P(CopyFloor, MakesSevenCallsAFileOrEightForSafetyAndNeverListsTheSource)
         std::map<std::string, long> more;
         for (auto [count, calls] : {std::pair{2, &fewer}, std::pair{12, &more}}) {
             TempTree tree;
-            std::vector<std::string> command = CopyFloorCommand(tree, WriteSources(tree, count, GetParam(), {5, 40000}));
+            std::vector<std::string> command = CopyFloorCommand(tree,
+                                                                WriteSources(tree, count, GetParam(), {5, 40000}));
             if (unnamed) command.insert(command.begin() + 1, "--unnamed");
             *calls = CountCalls(tree, command);
             if (calls->empty()) GTEST_SKIP() << "strace is missing or may not trace here";

@@ -94,11 +94,13 @@ TEST_F(HandleBuffersTest, ReadsSeeksAndTellsAnswerAsTheFileHolds)
     EXPECT_EQ(DosClose(dos, handle), DosOk);
 }
 
-// A reader that has met the end of the file reads what another writer appends afterwards, as a
-// DOS read from the file would.
-TEST_F(HandleBuffersTest, AReaderAtTheEndSeesWhatIsAppendedLater)
+// A file is read as it stood when it was opened: what another writer appends afterwards is not
+// read, so neither a growing file nor one whose reads never end keeps a run reading for ever, and
+// a file larger than DOS can hold is a read fault past DOS's largest size.
+TEST_F(HandleBuffersTest, ReadsEndAtTheSizeTheFileHadWhenItWasOpened)
 {
     tree.Write("c/grow.txt", "first");
+    fs::create_symlink("/proc/self/pagemap", tree.Path("c/MAP.SYM"));
     AttachC();
     const std::uint16_t handle = Open("GROW.TXT", DosOpenRead);
     Bytes got;
@@ -108,8 +110,37 @@ TEST_F(HandleBuffersTest, AReaderAtTheEndSeesWhatIsAppendedLater)
     tree.Write("c/grow.txt", "first+second");
     got.clear();
     EXPECT_EQ(Read(handle, 100, got, done), DosErrorShortTransfer);
-    EXPECT_EQ(std::string(got.begin(), got.end()), "+second");
+    EXPECT_EQ(done, 0);
     EXPECT_EQ(DosClose(dos, handle), DosOk);
+    const std::uint16_t again = Open("GROW.TXT", DosOpenRead);
+    EXPECT_EQ(Read(again, 100, got, done), DosErrorShortTransfer);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "first+second") << "a new open sees the file as it is now";
+    EXPECT_EQ(DosClose(dos, again), DosOk);
+
+    // A file of /proc says it is empty and would give bytes for ever.
+    const std::uint16_t endless = Open("MAP.SYM", DosOpenRead);
+    got.clear();
+    EXPECT_EQ(Read(endless, 1024, got, done), DosErrorShortTransfer);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(DosClose(dos, endless), DosOk);
+}
+
+TEST_F(HandleBuffersTest, AFileLargerThanDosCanHoldIsAReadFaultPastDossLargestSize)
+{
+    const fs::path huge = tree.Write("c/HUGE.DAT", "");
+    std::error_code error;
+    fs::resize_file(huge, 0x1'0000'0010ULL, error);
+    if (error) GTEST_SKIP() << "the host cannot make a sparse file of 4 GiB: " << error.message();
+    AttachC();
+    const std::uint16_t handle = Open("HUGE.DAT", DosOpenRead);
+    ASSERT_EQ(DosSeek(dos, handle, 0xFFFF'FFF0u), DosOk);
+    Bytes got;
+    std::uint16_t done = 0;
+    EXPECT_EQ(Read(handle, 100, got, done), DosErrorShortTransfer);
+    EXPECT_EQ(done, 15) << "the bytes DOS can reach are read";
+    EXPECT_EQ(Read(handle, 100, got, done), DosErrorReadFault);
+    EXPECT_EQ(DosClose(dos, handle), DosOk);
+    fs::remove(huge);
 }
 
 // A copy's run of whole blocks is held back, but the write that ends the run puts everything on

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace reelpack::posix {
 
@@ -58,6 +59,28 @@ bool RoomToHold(OpenFile& file)
 
 void NoteWritten(OpenFile& file, std::size_t count) { file.room->writtenSince += count; }
 
+// DOS's positions are 32 bits, so no DOS file holds more bytes than this.
+constexpr std::uint64_t largestDosFile = 0xFFFF'FFFFu;
+
+// How many bytes a read from `hostPosition` may still ask the host for. Reads end at the size the
+// file had when it was opened, so a file that another program appends to, or one whose reads
+// never end (a device reached through a link, a file of /proc), is read as it stood; a file that
+// DOS cannot hold is a read fault past DOS's largest size. -1 with `hostError` set for the fault.
+std::ptrdiff_t ReadAllowed(const OpenFile& file, std::uint64_t hostPosition, int& hostError)
+{
+    const auto size = static_cast<std::uint64_t>(file.infoAtOpen.st_size > 0 ? file.infoAtOpen.st_size : 0);
+    const std::uint64_t end = std::min(size, largestDosFile);
+    if (hostPosition >= end) {
+        if (size > largestDosFile) {
+            hostError = EIO;
+            return -1;
+        }
+        return 0;
+    }
+    return static_cast<std::ptrdiff_t>(
+        std::min<std::uint64_t>(end - hostPosition, std::numeric_limits<std::ptrdiff_t>::max()));
+}
+
 // Writes the bytes out in as few host calls as the host allows. Returns the bytes written; a
 // short count with `hostError` 0 means the disk is full.
 std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t count, int& hostError)
@@ -107,11 +130,15 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
         // read ends there too, without asking the host once more. A later read asks again.
         if (moved > 0 && window.endSeen) break;
         const std::size_t wanted = count - moved;
+        const std::ptrdiff_t left = ReadAllowed(file, window.start + window.length, hostError);
+        if (left < 0) return -1;
+        if (left == 0) break;
+        const auto allowed = static_cast<std::size_t>(left);
         if (window.endSeen && window.start == 0) {
             // The window holds the whole file and stays, for a later read from the start and for
-            // the next open of the file (KeptFiles.h); what may have been appended since is asked
-            // for straight into the caller's bytes.
-            const ssize_t result = ReadOnce(file.descriptor, target + moved, wanted);
+            // the next open of the file (KeptFiles.h); what lies past it is asked for straight
+            // into the caller's bytes.
+            const ssize_t result = ReadOnce(file.descriptor, target + moved, std::min(wanted, allowed));
             if (result < 0) {
                 hostError = errno;
                 return -1;
@@ -129,7 +156,7 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
         window.cursor = 0;
         if (wanted >= windowCapacity) {
             // A read as large as the window gains nothing from it.
-            const ssize_t result = ReadOnce(file.descriptor, target + moved, wanted);
+            const ssize_t result = ReadOnce(file.descriptor, target + moved, std::min(wanted, allowed));
             if (result < 0) {
                 hostError = errno;
                 return -1;
@@ -141,7 +168,7 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
             continue;
         }
         if (!window.bytes) window.bytes = file.buffers->Take();
-        const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), windowCapacity);
+        const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), std::min(windowCapacity, allowed));
         if (result < 0) {
             hostError = errno;
             return -1;
