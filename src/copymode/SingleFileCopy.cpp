@@ -73,6 +73,8 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
         copy.fileNotCopied = true;
         return true;
     }
+    // A private source gives a private copy; only invalid handles could refuse this.
+    IgnoreStatus(DosLimitAccessToSource(run.dos, copy.copySource.handle, copy.copyTarget.handle));
     const DosStatus positioned = DosSeek(run.dos, copy.copySource.handle, 0);
     if (positioned != DosOk) {
         ReportError(run.out, positioned);

@@ -77,6 +77,11 @@ public:
     [[nodiscard]] virtual DosStatus Tell(std::uint32_t& position) = 0;
     [[nodiscard]] virtual DosStatus GetTime(FileTime& time) = 0;
     [[nodiscard]] virtual DosStatus SetTime(const FileTime& time) = 0;
+    // Who may read and write the file, as the host's permission bits, where the disk keeps any.
+    virtual std::optional<std::uint32_t> HostPermissions() const { return std::nullopt; }
+    // This file is a copy of one with those permission bits: it is made no more open than its
+    // source when it is committed. Nothing, on disks that keep no such bits.
+    virtual void LimitAccessTo(std::optional<std::uint32_t> sourcePermissions) { static_cast<void>(sourcePermissions); }
     // The file is gone after this whatever it answers.
     [[nodiscard]] virtual DosStatus Close(CloseAction action) = 0;
 };

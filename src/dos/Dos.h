@@ -163,6 +163,10 @@ void DosGetCurrentDirectory(DosServices& dos, PathString& path);
 
 [[nodiscard]] DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target);
 
+// The file open as `target` is a copy of the one open as `source`: it will be readable by no one
+// the source is not readable by. Fails only with an invalid handle.
+[[nodiscard]] DosStatus DosLimitAccessToSource(DosServices& dos, std::uint16_t source, std::uint16_t target);
+
 // Puts everything the run has written so far on the disk, as a program does before it reports
 // that a copy is done: a stick pulled out after that holds what the report claims. Fails with the
 // status of the first disk that could not be flushed.

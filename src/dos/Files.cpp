@@ -270,6 +270,16 @@ DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t 
     return DosOk;
 }
 
+DosStatus DosLimitAccessToSource(DosServices& dos, std::uint16_t source, std::uint16_t target)
+{
+    RunBeforeServiceHook(dos, "DosLimitAccessToSource");
+    OpenHandle* sourceHandle = HandleOf(*dos.state, source);
+    OpenHandle* targetHandle = HandleOf(*dos.state, target);
+    if (sourceHandle == nullptr || targetHandle == nullptr) return DosErrorInvalidHandle;
+    targetHandle->file->LimitAccessTo(sourceHandle->file->HostPermissions());
+    return DosOk;
+}
+
 DosStatus DosFlushDisks(DosServices& dos)
 {
     RunBeforeServiceHook(dos, "DosFlushDisks");

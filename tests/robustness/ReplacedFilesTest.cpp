@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,9 +144,92 @@ TEST_F(ReplacedFiles, AReplacedFileKeepsItsPermissionBitsAndOwner)
     for (std::size_t i = 0; i < replaced.size(); ++i) {
         SCOPED_TRACE(replaced[i].filename().string());
         const StatOf after = Stat(replaced[i]);
-        EXPECT_EQ(after.mode, before[i].mode);
+        // A copy is no more open than its source (0644 here, so the old 02640 loses the bit that
+        // only the old file had); the new show and the written-back show are copies of nothing.
+        EXPECT_EQ(after.mode, i == 0 ? (before[i].mode & 0644) : before[i].mode);
         EXPECT_EQ(after.owner, before[i].owner);
         EXPECT_EQ(after.group, before[i].group);
+    }
+}
+
+// Copies are readable by no one their sources are not readable by: a source's read and write bits,
+// the owner's added, through the creation mask for a new copy, and over the old bits for a
+// replaced one.
+TEST_F(ReplacedFiles, ACopyIsNoMoreOpenThanItsSource)
+{
+    WriteSmallArchive(source);
+    WriteArchiveFile(out / "BIG.PIC", PatternBytes(10, 7));
+    ASSERT_EQ(chmod((out / "BIG.PIC").c_str(), 0664), 0);
+    struct Case {
+        const char* name;
+        mode_t source;
+        mode_t copy;
+    };
+    const Case cases[] = {
+        {"ONE.PIC", 0600, 0600},                          // private stays private
+        {"SYM.SYM", 0444, 0644},                          // read-only gives an ordinary copy, as on DOS
+        {"MAP.CHT", 0640, 0640}, {"Q1.SHW", 0755, 0644},  // no execute bit, and the mask's narrowing
+        {"BIG.PIC", 0600, 0600},                          // replacing a 0664 file narrows it
+    };
+    for (const Case& c : cases) ASSERT_EQ(chmod((source / c.name).c_str(), c.source), 0);
+    const mode_t previousMask = umask(027);
+    const BinaryResult result = RunReelPack(InvocationOn(driveC, driveA, {"C:\\SHOWS\\Q1", "A:\\OUT"}));
+    umask(previousMask);
+    EXPECT_TRUE(result.out.ends_with(Lines(CopyClosingLines(true)))) << result.out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The new copies go through the mask (027); the replaced file keeps its old bits so narrowed.
+        const mode_t expected = std::string(c.name) == "BIG.PIC" ? c.copy : (c.copy & ~mode_t{027});
+        EXPECT_EQ(Stat(out / c.name).mode, expected);
+        EXPECT_EQ(ReadFileBytes(out / c.name), ReadFileBytes(source / c.name));
+    }
+}
+
+// A replaced file keeps its extended attributes, its access control list among them.
+TEST_F(ReplacedFiles, AReplacedFileKeepsItsExtendedAttributesAndItsAccessControlList)
+{
+    WriteSmallArchive(source);
+    const fs::path target = out / "ONE.PIC";
+    WriteArchiveFile(target, PatternBytes(10, 7));
+    ASSERT_EQ(chmod(target.c_str(), 0664), 0);
+    // A source as open as the target, so that nothing is narrowed (which would narrow the list's
+    // mask too).
+    ASSERT_EQ(chmod((source / "ONE.PIC").c_str(), 0664), 0);
+    const std::string note = "kept by the archive";
+    if (setxattr(target.c_str(), "user.note", note.data(), note.size(), 0) != 0) {
+        GTEST_SKIP() << "the file system takes no extended attributes here";
+    }
+    // An access control list in the host's own format: owner rw, user 4242 rw, group r, mask rw,
+    // others r. Each entry is a tag, permissions and an id, little-endian.
+    Bytes acl = {2, 0, 0, 0};
+    const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        for (int shift = 0; shift < 16; shift += 8) acl.push_back(static_cast<std::uint8_t>(tag >> shift));
+        for (int shift = 0; shift < 16; shift += 8) acl.push_back(static_cast<std::uint8_t>(permissions >> shift));
+        for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<std::uint8_t>(id >> shift));
+    };
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 6, 4242);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 6, 0xFFFFFFFF);
+    entry(0x20, 4, 0xFFFFFFFF);
+    const bool withAcl = setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const auto attribute = [&](const char* name) {
+        std::vector<char> value(256);
+        const ssize_t length = getxattr(target.c_str(), name, value.data(), value.size());
+        value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+        return value;
+    };
+    const std::vector<char> aclBefore = attribute("system.posix_acl_access");
+    const ino_t inodeBefore = Stat(target).inode;
+
+    const BinaryResult result = RunReelPack(InvocationOn(driveC, driveA, {"C:\\SHOWS\\Q1", "A:\\OUT"}));
+    EXPECT_TRUE(result.out.ends_with(Lines(CopyClosingLines(true)))) << result.out;
+    EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source / "ONE.PIC"));
+    EXPECT_NE(Stat(target).inode, inodeBefore) << "the file was not replaced";
+    const std::vector<char> kept = attribute("user.note");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), note);
+    if (withAcl) {
+        EXPECT_EQ(attribute("system.posix_acl_access"), aclBefore);
     }
 }
 

@@ -102,6 +102,11 @@ struct OpenFile {
     std::string hostName;
     bool nameIsNew = false;
     TemporaryForm temporaryForm = TemporaryForm::None;
+    // The permission bits the file was made with, and those of the file it is a copy of.
+    mode_t createdMode = 0;
+    std::optional<mode_t> sourcePermissions;
+    // The bits of the file it replaces or is written over, which a replacement keeps.
+    std::optional<mode_t> replacedMode;
     // The temporary name of the file (a named one, or an unnamed replacement once linked before
     // its rename), and its place in the list a signal handler empties.
     std::string temporaryName;
@@ -148,6 +153,8 @@ struct DiskState {
     StampMemo lastStamp;
 
     UnnamedFiles unnamedFiles = UnnamedFiles::WhereOffered;
+    // The process's file mode creation mask, which new files' permission bits go through.
+    mode_t creationMask = 022;
     // File systems that refused an unnamed file, which are not asked again.
     std::vector<dev_t> withoutUnnamedFiles;
     // The host refused to link a descriptor by itself (AT_EMPTY_PATH), so links go through /proc.

@@ -126,6 +126,9 @@ PosixDisk::PosixDisk(std::string root)
     state_.root = std::move(root);
     state_.processId = getpid();
     state_.unnamedFiles = UnnamedFilesFromEnvironment();
+    // The mask can only be read by setting it; it is put back at once, before anything is created.
+    state_.creationMask = umask(0);
+    umask(state_.creationMask);
     OpenRoot(state_);
 }
 
@@ -368,6 +371,7 @@ DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, Fi
     }
     status = OpenInPlace(file, existing, file.descriptor);
     if (status != DosOk) return status;
+    file.replacedMode = existing.st_mode & 07777;
     if (ftruncate(file.descriptor, 0) != 0) {
         status = StatusForHostError(errno, HostActivity::Writing);
         close(file.descriptor);

@@ -149,6 +149,17 @@ DosStatus PosixFile::SetTime(const FileTime& time)
     return DosOk;
 }
 
+std::optional<std::uint32_t> PosixFile::HostPermissions() const
+{
+    if (file_.canWrite) return std::nullopt;
+    return static_cast<std::uint32_t>(file_.infoAtOpen.st_mode & 07777);
+}
+
+void PosixFile::LimitAccessTo(std::optional<std::uint32_t> sourcePermissions)
+{
+    if (file_.canWrite && sourcePermissions) file_.sourcePermissions = static_cast<mode_t>(*sourcePermissions);
+}
+
 DosStatus PosixFile::Close(CloseAction action)
 {
     DosStatus status = DosOk;

@@ -22,6 +22,8 @@ public:
     DosStatus Tell(std::uint32_t& position) override;
     DosStatus GetTime(FileTime& time) override;
     DosStatus SetTime(const FileTime& time) override;
+    std::optional<std::uint32_t> HostPermissions() const override;
+    void LimitAccessTo(std::optional<std::uint32_t> sourcePermissions) override;
     DosStatus Close(CloseAction action) override;
 
 private:

@@ -1,11 +1,16 @@
 #include "dos/posix/WholeFiles.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "dos/posix/Confinement.h"
 #include "dos/posix/HostErrors.h"
@@ -89,16 +94,61 @@ int LinkUnderTemporaryName(DiskState& host, OpenFile& file)
     return EEXIST;
 }
 
-// A replaced file keeps its permission bits and its owner. Where the owner cannot be kept, the
-// replacement is refused like a directory that takes no new name.
-int TakeOverOwnership(int descriptor, const struct stat* existing)
+// The extended attributes of the entry `hostName` of `directory`, ACLs among them, given to the
+// file open as `target`. Attributes the file system or the process may not set are left out: the
+// data matters more than they do.
+void CopyExtendedAttributes(int directory, const std::string& hostName, int target)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + hostName;
+    ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    size = llistxattr(path.c_str(), names.data(), names.size());
+    if (size <= 0) return;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        const ssize_t length = lgetxattr(path.c_str(), name, nullptr, 0);
+        if (length < 0) continue;
+        value.resize(static_cast<std::size_t>(length));
+        const ssize_t got = lgetxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) fsetxattr(target, name, value.data(), static_cast<std::size_t>(got), 0);
+    }
+}
+
+// A replaced file keeps its owner, its extended attributes and (at commit) its permission bits.
+// Where the owner cannot be kept, the replacement is refused like a directory that takes no new
+// name.
+int TakeOverOwnership(OpenFile& file, int descriptor, const struct stat* existing)
 {
     if (existing == nullptr) return 0;
-    if (fchmod(descriptor, existing->st_mode & permissionBits) != 0 ||
-        fchown(descriptor, existing->st_uid, existing->st_gid) != 0) {
-        return errno;
-    }
+    file.replacedMode = existing->st_mode & permissionBits;
+    if (fchown(descriptor, existing->st_uid, existing->st_gid) != 0) return errno;
+    CopyExtendedAttributes(file.directory, file.hostName, descriptor);
     return 0;
+}
+
+// The permission bits a file is committed with: never more open than the file it is a copy of,
+// whose read and write bits count with the owner's added (so that a read-only source gives an
+// ordinary copy); a replacement keeps its old bits so narrowed, a new file takes them through the
+// creation mask.
+mode_t CommittedMode(const DiskState& host, const OpenFile& file)
+{
+    const std::optional<mode_t> widened = file.sourcePermissions
+                                              ? std::optional<mode_t>((*file.sourcePermissions | 0600) & 0666)
+                                              : std::nullopt;
+    if (file.replacedMode) return widened ? *file.replacedMode & *widened : *file.replacedMode;
+    return (widened ? *widened : 0666) & ~host.creationMask;
+}
+
+// Gives the file being committed its permission bits, where they are not the ones it has.
+int ApplyCommittedMode(const DiskState& host, const OpenFile& file)
+{
+    const mode_t mode = CommittedMode(host, file);
+    // A replacement's bits are set even when equal: copying an ACL may have moved them.
+    if (!file.replacedMode && mode == file.createdMode) return 0;
+    return fchmod(file.descriptor, mode) == 0 ? 0 : errno;
 }
 
 // The whole of `source` into `target`, from the start, leaving both positions where they were.
@@ -152,12 +202,13 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
     if (MayTryUnnamed(host, file.device)) {
         const int created = OpenMakingRoom(host, [&] { return openat(file.directory, ".", unnamedFlags, 0666); });
         if (created >= 0) {
-            const int refused = TakeOverOwnership(created, existing);
+            const int refused = TakeOverOwnership(file, created, existing);
             if (refused != 0) {
                 close(created);
                 return refused;
             }
             file.temporaryForm = TemporaryForm::Unnamed;
+            file.createdMode = 0666 & ~host.creationMask;
             descriptor = created;
             return 0;
         }
@@ -170,8 +221,10 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         // Remembered before it exists, so that no moment passes in which a signal would leave it.
         const std::optional<std::size_t> slot = RememberTemporaryFile(file.directory, name);
         if (!slot) return EMFILE;
+        // Readable by its owner alone while it has a name that others can open; its own bits come
+        // at commit.
         const int created = OpenMakingRoom(host,
-                                           [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0666); });
+                                           [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0600); });
         if (created < 0) {
             const int hostError = errno;
             ForgetTemporaryFile(*slot);
@@ -182,7 +235,8 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         file.temporaryName = std::move(name);
         file.temporarySlot = slot;
         file.temporaryForm = TemporaryForm::Named;
-        const int refused = TakeOverOwnership(created, existing);
+        file.createdMode = 0600;
+        const int refused = TakeOverOwnership(file, created, existing);
         if (refused != 0) {
             close(created);
             RemoveTemporary(file);
@@ -209,6 +263,7 @@ DosStatus StartReplacement(DiskState& host, OpenFile& file)
     if (refused != 0) {
         if (MayWriteInPlace(refused, original)) {
             file.writeTarget = WriteTarget::InPlace;
+            file.replacedMode = original.st_mode & permissionBits;
             return DosOk;
         }
         return IsDiskFull(refused) ? DosErrorShortTransfer : StatusForHostError(refused, HostActivity::Writing);
@@ -275,6 +330,10 @@ int CommitWrittenFile(DiskState& host, OpenFile& file)
 DosStatus FinishWrittenFile(DiskState& host, OpenFile& file)
 {
     if (file.writeTarget != WriteTarget::Replacement) {
+        // A file written in place is narrowed like a replacement; failing that, it is kept as it is.
+        if (file.writeTarget == WriteTarget::InPlace && file.sourcePermissions && file.replacedMode) {
+            static_cast<void>(ApplyCommittedMode(host, file));
+        }
         const int closeError = close(file.descriptor) == 0 ? 0 : errno;
         file.descriptor = -1;
         if (file.writeTarget == WriteTarget::InPlace) {
@@ -287,7 +346,8 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file)
         AbandonWrittenFile(host, file);
         return DosOk;
     }
-    const int hostError = CommitWrittenFile(host, file);
+    int hostError = ApplyCommittedMode(host, file);
+    if (hostError == 0) hostError = CommitWrittenFile(host, file);
     if (file.descriptor >= 0) close(file.descriptor);
     file.descriptor = -1;
     if (hostError != 0) {
