@@ -150,9 +150,9 @@ TEST_F(HostFormsEndToEnd, ACopyThatFailsOnTheWayEndsWithOne)
 
 TEST_F(HostFormsEndToEnd, TheShowInTheDestinationItselfIsTheSameDirectory)
 {
-    // The destination left out is the current directory: here the show's own.
+    // The current directory given as the destination: here the show's own.
     BinaryInvocation invocation;
-    invocation.arguments = {"--copy", "quarter.shw"};
+    invocation.arguments = {"--copy", "quarter.shw", "."};
     invocation.workingDirectory = tree.Path("my shows");
     const BinaryResult result = RunReelPack(invocation);
     EXPECT_EQ(result.out, HostLines({DriveLine('S', "my shows"), DriveLine('D', "my shows")}) + HostBanner() +
@@ -248,6 +248,8 @@ TEST_F(HostFormsEndToEnd, UsageAndPathErrorsAreOneLineOnStandardError)
         {{"--copy", "--dry-run", "my shows/QUARTER.SHW", "usb stick"}, "unknown option '--dry-run'"},
         {{"--list", "my shows"}, "--copy, --verify or --create"},
         {{"--copy"}, "SHOW-FILE"},
+        // The destination is never taken to be the current directory, which would take the files.
+        {{"--copy", "my shows/QUARTER.SHW"}, "needs the destination directory"},
         {{"--copy", "--verify", "my shows"}, "cannot be combined"},
         {{"--verify", "--update", "my shows"}, "--update belongs to --copy"},
         {{"--copy", "my shows/QUARTER.SHW", "usb stick", "more"}, "too many paths"},
