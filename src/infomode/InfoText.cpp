@@ -62,8 +62,11 @@ void WriteInfoText(Output& out, std::string_view shownShow, const ShowInfo& info
     out.Write("Show: ");
     out.Write(shownShow);
     out.EndLine();
-    out.Write("Description: ");
-    out.Write(info.description);
+    out.Write("Description:");
+    if (!info.description.Empty()) {
+        out.Write(" ");
+        out.Write(info.description);
+    }
     out.EndLine();
     out.Write(std::to_string(info.slides.size()));
     out.Write(info.slides.size() == 1 ? " slide" : " slides");

@@ -53,9 +53,9 @@ void ReadChart(Run& run, const FindBuffer& found, FileKind kind, SlideInfo& slid
 bool ShowInfo::Complete() const
 {
     return std::all_of(slides.begin(), slides.end(), [](const SlideInfo& slide) {
-        const bool linksFound =
-            !slide.chart || std::all_of(slide.chart->links.begin(), slide.chart->links.end(),
-                                        [](const LinkInfo& link) { return link.presence == Presence::found; });
+        const bool linksFound = !slide.chart ||
+                                std::all_of(slide.chart->links.begin(), slide.chart->links.end(),
+                                            [](const LinkInfo& link) { return link.presence == Presence::found; });
         return slide.presence == Presence::found && slide.error == DosOk && linksFound;
     });
 }
