@@ -149,7 +149,7 @@ bool ParseHostCommandLine(const std::vector<std::string>& arguments, HostCommand
     }
     const ModeForm& form = FormOf(*mode);
     if (command.update == ShowUpdate::refresh && *mode != HostMode::copy) {
-        error = "--update belongs to --copy only: reelpack --copy --update SHOW-FILE [DESTINATION-DIRECTORY]";
+        error = "--update belongs to --copy only: reelpack --copy --update SHOW-FILE DESTINATION-DIRECTORY";
         return false;
     }
     if (command.format == InfoFormat::json && *mode != HostMode::info) {

@@ -295,7 +295,7 @@ TEST_F(HostFormsEndToEnd, HelpAndVersionEndTheirLinesInLineFeeds)
     ASSERT_FALSE(help.out.empty());
     EXPECT_EQ(help.out.back(), '\n');
     for (const char* part :
-         {"reelpack --copy [--list] [--update] SHOW-FILE [DESTINATION-DIRECTORY]",
+         {"reelpack --copy [--list] [--update] SHOW-FILE DESTINATION-DIRECTORY", "reelpack --info [--json] SHOW-FILE",
           "reelpack --verify [--list] [DIRECTORY-OR-SHOW-FILE]", "reelpack --create [--list] [DIRECTORY]",
           "reelpack [path]showname [destination-path] [/s] [/u]", "REELPACK_DRIVE_A", "Exit status", "man reelpack"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;

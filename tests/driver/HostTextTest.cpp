@@ -72,8 +72,7 @@ TEST_F(HostText, ADirectoryNamedWithANewlineCannotForgeTheClosingLine)
     tree.Write(forged + "/Q1.SHW", ShowOf({"GONE.PIC"}));
     const BinaryResult result = Launch({"--verify", forged});
     const std::string root = fs::canonical(tree.Root()).string();
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1),
-              "S: = " + root + "/box?This directory is complete.\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "S: = " + root + "/box?This directory is complete.\n");
     EXPECT_EQ(result.out.find("\nThis directory is complete."), std::string::npos) << result.out;
     EXPECT_EQ(result.exitCode, 1);
 
@@ -87,8 +86,9 @@ TEST_F(HostText, SlideNamesReachTheHostFormsWithoutControlsAndTheDosFormsAsTheyA
 {
     tree.Write("shows/Q1.SHW", ShowOf({"A\x1b[2J.PIC", "B\r\xe9.PIC"}));
     const BinaryResult host = Launch({"--verify", "--list", "shows/Q1.SHW"});
-    EXPECT_NE(host.out.find("\nVerifying A?[2J.PIC      File not found.\nVerifying B?\xe9.PIC        File not found.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        host.out.find("\nVerifying A?[2J.PIC      File not found.\nVerifying B?\xe9.PIC        File not found.\n"),
+        std::string::npos)
         << host.out;
 
     BinaryInvocation dos;

@@ -169,7 +169,8 @@ TEST_F(InfoForm, AFileThatCannotBeReadIsItsSlidesErrorAndAShowThatCannotBeLoaded
         std::string err;
     };
     const std::vector<Case> cases{
-        {"archive/CUT.SHW", "reelpack: cannot read the show 'archive/CUT.SHW': Slide Show not completely transferred.\n"},
+        {"archive/CUT.SHW",
+         "reelpack: cannot read the show 'archive/CUT.SHW': Slide Show not completely transferred.\n"},
         {"archive/NOTES.SHW",
          "reelpack: cannot read the show 'archive/NOTES.SHW': no slide show: the file does not begin with the show's "
          "tag\n"},
@@ -195,8 +196,7 @@ TEST_F(InfoForm, NamesAndTextsFromTheFilesCannotForgeLinesOrDriveTheTerminal)
     EXPECT_EQ(result.out, HostLines({"Show: archive/FORGED.SHW", "Description: Quarter??This directory is complete.",
                                      "1 slide", "", R"( 1  LOGO.PIC      found    ?[2Jcleared "quoted" \)"}));
     result = Info({"--json", "archive/FORGED.SHW"});
-    EXPECT_NE(result.out.find(R"(      "description": "?[2Jcleared \"quoted\" \\",)"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find(R"(      "description": "?[2Jcleared \"quoted\" \\",)"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(R"(  "description": "Quarter??This directory is complete.",)"), std::string::npos)
         << result.out;
 }
