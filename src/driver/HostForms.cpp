@@ -114,7 +114,9 @@ void TellNamesDosCannotSee(const std::string& directory)
     std::vector<std::string> unseen;
     for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
          entry.increment(error)) {
-        std::string name = entry->path().filename().string();
+        // As UTF-8 on every host: a Windows name the narrow code page lacks must not stop the listing.
+        const std::u8string utf8 = entry->path().filename().u8string();
+        std::string name(utf8.begin(), utf8.end());
         if (IsShowOrChartName(name) && !VisibleDosName(name)) unseen.push_back(std::move(name));
     }
     std::sort(unseen.begin(), unseen.end());

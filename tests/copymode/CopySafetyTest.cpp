@@ -145,17 +145,10 @@ TEST_F(CopySafety, AShowTypedWithASlashIsRefusedAndItsBackslashFormCopiesTheShow
     EXPECT_NE(refused.err.find("'SHOWS\\Q1'"), std::string::npos) << refused.err;
     EXPECT_TRUE(std::filesystem::is_empty(Target("")));
 
-    EXPECT_EQ(Copy({"SHOWS\\Q1", "A:\\OUT", "/S"}), Expected({
-                                                        "",
-                                                        "Copying X.PIC to A:\\OUT\\X.PIC",
-                                                        "Copying Q1.SHW to A:\\OUT\\Q1.SHW",
-                                                        "",
-                                                        "",
-                                                        "This slide show was copied:",
-                                                        "",
-                                                        "      Q1.SHW",
-                                                        "",
-                                                    }));
+    std::vector<std::string> lines{"", "Copying X.PIC to A:\\OUT\\X.PIC", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", ""};
+    const std::vector<std::string> closing = ClosingLines("Q1.SHW");
+    lines.insert(lines.end(), closing.begin(), closing.end());
+    EXPECT_EQ(Copy({"SHOWS\\Q1", "A:\\OUT", "/S"}), Expected(lines));
     EXPECT_EQ(ReadFileBytes(Target("X.PIC")), ReadFileBytes(Source("X.PIC")));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/Banner.h"
+#include "driver/HostLines.h"
 #include "driver/Program.h"
 #include "support/PackageFixtures.h"
 #include "support/RunBinary.h"
@@ -20,14 +21,6 @@ namespace reelpack::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lines as the host forms print them: each ended in LF alone.
-std::string HostLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 std::string HostBanner() { return HostLines({"", std::string(BannerTitle), std::string(BannerNotice), ""}); }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "driver/HostLines.h"
 #include "driver/ShownHostPath.h"
 #include "support/PackageFixtures.h"
 #include "support/RunBinary.h"
@@ -36,13 +38,6 @@ TEST(ShownHostPathTest, KeepsValidUtf8AndShowsControlsAndBrokenBytesAsQuestionMa
         SCOPED_TRACE(path);
         EXPECT_EQ(ShownHostPath(path), shown);
     }
-}
-
-std::string HostLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 class HostText : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/HostLines.h"
 #include "support/PackageFixtures.h"
 #include "support/RunBinary.h"
 #include "support/TempTree.h"
@@ -19,13 +20,6 @@ namespace reelpack::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string HostLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 // A copy of the samples as "archive", and the program started beside it.
 class InfoForm : public ::testing::Test {
