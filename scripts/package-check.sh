@@ -257,7 +257,7 @@ complete_words() {
     _reelpack; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@") | sort | tr '\n' ' '
 }
 [ "$(complete_words reelpack --co)" = "--copy " ] || fail "completes --co as '$(complete_words reelpack --co)'"
-[ "$(complete_words reelpack --copy '')" = "BUDGET.SHW QUARTER.SHW " ] ||
+[ "$(complete_words reelpack --copy '')" = "ASIA.SYM BUDGET.SHW COSTS.CHT EUROPE.SYM LOGO.PIC NOTES.TXT OFFICES.CHT OLDPLAN.CHT QUARTER.SHW SALES.CHT TITLE.CHT " ] ||
   fail "completes the show of --copy as '$(complete_words reelpack --copy '')'"
 [ "$(complete_words reelpack 'C:\ARCHIVE\QUARTER' '')" = " " ] || fail "completes a DOS form"
 echo "--co, the show file of --copy, nothing for a DOS form"

@@ -9,14 +9,16 @@
 
 namespace reelpack {
 
-enum class HostMode : std::uint8_t { help, version, copy, verify, create };
+enum class HostMode : std::uint8_t { help, version, copy, verify, create, info };
 enum class Listing : std::uint8_t { quiet, eachFile };   // --list, the DOS /s
 enum class ShowUpdate : std::uint8_t { keep, refresh };  // --update, the DOS /u
+enum class InfoFormat : std::uint8_t { text, json };     // --json
 
 struct HostCommand {
     HostMode mode = HostMode::help;
     Listing listing = Listing::quiet;
     ShowUpdate update = ShowUpdate::keep;
+    InfoFormat format = InfoFormat::text;
     // The paths, in their order, exactly as typed.
     std::vector<std::string> operands;
 };

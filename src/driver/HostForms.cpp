@@ -1,12 +1,17 @@
 #include "driver/HostForms.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "dos/DosNames.h"
 #include "driver/CommandLine.h"
 #include "driver/Help.h"
 #include "driver/Program.h"
+#include "driver/ShownHostPath.h"
+#include "infomode/InfoMode.h"
 
 namespace reelpack {
 
@@ -16,7 +21,7 @@ void WriteDriveLine(Output& out, char letter, const std::string& root)
 {
     out.WriteChar(letter);
     out.Write(": = ");
-    out.Write(root);
+    out.Write(ShownHostPath(root));
     out.EndLine();
 }
 
@@ -76,6 +81,7 @@ void ApplyHostSettings(Run& run, const HostPlan& plan, const PathString& showNam
         settings.createMode = true;
         settings.destination = RootOf(sourceDrive);
         break;
+    case HostMode::info:
     case HostMode::help:
     case HostMode::version: break;
     }
@@ -85,8 +91,61 @@ std::string WriteErrorLine(int hostError) { return "write error: " + std::generi
 
 int ReportOnStandardError(int status, const std::string& error)
 {
-    std::fprintf(stderr, "reelpack: %s\n", error.c_str());
+    // The line quotes the paths the user gave, and they may hold any byte.
+    std::fprintf(stderr, "reelpack: %s\n", ShownHostPath(error).c_str());
     return status;
+}
+
+bool IsShowOrChartName(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    UpperCase(extension);
+    return extension == ".SHW" || extension == ".CHT";
+}
+
+// DOS sees only 8.3 names, so a show or chart under a longer name is passed over by every search
+// of the directory; the host forms say so rather than leave the user to wonder why it is not
+// there. A drive that is an image holds DOS names only.
+void TellNamesDosCannotSee(const std::string& directory)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) return;
+    std::vector<std::string> unseen;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        // As UTF-8 on every host: a Windows name the narrow code page lacks must not stop the listing.
+        const std::u8string utf8 = entry->path().filename().u8string();
+        std::string name(utf8.begin(), utf8.end());
+        if (IsShowOrChartName(name) && !VisibleDosName(name)) unseen.push_back(std::move(name));
+    }
+    std::sort(unseen.begin(), unseen.end());
+    for (const std::string& name : unseen) {
+        std::fprintf(stderr, "reelpack: '%s' is no DOS 8.3 name: not looked at\n", ShownHostPath(name).c_str());
+    }
+}
+
+// --info: no drive lines and no banner, so that the text and the JSON object are all there is.
+// A show that cannot be read is a usage error, as a path that names no show is.
+int RunInfoForm(Run& run, const HostPlan& plan, const PathString& showName, std::string& error)
+{
+    ShowInfo info;
+    const DosStatus loaded = ReadShowInfo(run, showName, info);
+    const std::string shownShow = ShownHostPath(plan.command.operands.front());
+    if (loaded != DosOk) {
+        error = "cannot read the show '" + shownShow + "': " + StatusText(loaded, KindShow);
+        return exitUsage;
+    }
+    if (plan.command.format == InfoFormat::json) {
+        WriteInfoJson(run.out, shownShow, info);
+    } else {
+        WriteInfoText(run.out, shownShow, info);
+    }
+    if (run.out.WriteError() != 0) {
+        error = WriteErrorLine(run.out.WriteError());
+        return exitFailure;
+    }
+    return info.Complete() ? exitSuccess : exitFailure;
 }
 
 // --help and --version: the only host words that run no mode.
@@ -108,6 +167,7 @@ int WriteHostWords(HostMode mode)
 
 int HostExitStatus(const Run& run)
 {
+    if (run.out.ErrorLineWritten()) return exitFailure;
     switch (run.outcome) {
     case ModeOutcome::copyComplete:
         // Other shows named in the report are the user's next runs, not a fault of this one.
@@ -122,6 +182,8 @@ int RunHostForm(Run& run, const HostPlan& plan, std::string& error)
 {
     PathString showName;
     if (!plan.showHostName.empty() && !FindShowDosName(run, plan.showHostName, showName, error)) return exitUsage;
+    if (plan.command.mode == HostMode::info) return RunInfoForm(run, plan, showName, error);
+    TellNamesDosCannotSee(plan.sourceRoot);
 
     WriteDriveLine(run.out, sourceDrive, plan.sourceRoot);
     if (plan.destinationRoot) WriteDriveLine(run.out, destinationDrive, *plan.destinationRoot);
@@ -147,7 +209,7 @@ int HostMain(const std::vector<std::string>& arguments)
     HostPlan plan;
     if (!PlanHostDrives(command, plan, error)) return ReportOnStandardError(exitUsage, error);
     // The run holds the 8 KiB show image and the copy buffer, so it lives on the heap.
-    auto run = std::make_unique<Run>(stdout, LineEnd::host);
+    auto run = std::make_unique<Run>(stdout, LineEnd::host, ControlBytes::shownAsQuestionMarks);
     if (!DosAttachHost(run->dos, plan.Config(), error)) {
         return ReportOnStandardError(exitUsage, error + "; check that " + plan.sourceRoot + " is still there");
     }

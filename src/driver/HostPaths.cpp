@@ -212,6 +212,7 @@ bool PlanHostDrives(const HostCommand& command, HostPlan& plan, std::string& err
                PlanDestination(OperandOrCurrent(command, 1), plan, error);
     case HostMode::verify: return PlanVerifyTarget(OperandOrCurrent(command, 0), plan, error);
     case HostMode::create: return PlanCreateDirectory(OperandOrCurrent(command, 0), plan, error);
+    case HostMode::info: return PlanShowFile(OperandOrCurrent(command, 0), plan, error);
     case HostMode::help:
     case HostMode::version: break;
     }

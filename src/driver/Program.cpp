@@ -8,6 +8,7 @@
 #include "dos/Dos.h"
 #include "driver/Banner.h"
 #include "driver/CommandLine.h"
+#include "driver/CommandLineTraps.h"
 #include "driver/HostCommandLine.h"
 #include "driver/HostForms.h"
 #include "run/Messages.h"
@@ -124,16 +125,27 @@ int ProgramMain(int argc, char** argv)
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     if (IsHostCommandLine(arguments)) return HostMain(arguments);
+    // The short option that every host tool knows, typed alone, would be a show named -H.
+    if (arguments.size() == 1 && arguments.front() == "-h") return HostMain({"--help"});
 
+    constexpr int setUpError = 2;
+    std::string error;
+    if (!CheckDosCommandLine(arguments, error)) {
+        std::fprintf(stderr, "reelpack: %s\n", error.c_str());
+        HintAtHelpOnTerminal();
+        return setUpError;
+    }
     // The run holds the 8 KiB show image and the copy buffer, so it lives on the heap.
     auto run = std::make_unique<Run>(stdout);
     const HostConfig config = HostConfig::FromEnvironment();
-    std::string error;
     if (!DosAttachHost(run->dos, config, error)) {
         std::fprintf(stderr, "reelpack: %s; %s\n", error.c_str(), SetUpHint(config).c_str());
-        return 2;
+        HintAtHelpOnTerminal();
+        return setUpError;
     }
-    return RunProgram(*run, arguments);
+    const int exitCode = RunProgram(*run, arguments);
+    if (!run->settings.argumentsValid) HintAtHelpOnTerminal();
+    return exitCode;
 }
 
 }  // namespace reelpack

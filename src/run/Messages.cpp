@@ -47,6 +47,7 @@ void ReportError(Output& out, DosStatus code)
 {
     // The code is looked at as a signed 16-bit value, as the message table was written for.
     const auto signedCode = static_cast<std::int16_t>(code);
+    out.NoteErrorLine();
     for (const StatusMessage& message : statusMessages) {
         if (message.code == signedCode) {
             out.Write(message.text);

@@ -1,5 +1,6 @@
 #include "run/Output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -14,9 +15,25 @@ constexpr std::string_view hostLineEnd = "\r\n";
 constexpr std::string_view hostLineEnd = "\n";
 #endif
 
+bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
 
 void Output::Write(std::string_view text)
+{
+    if (controlBytes_ == ControlBytes::asTheyAre ||
+        std::none_of(text.begin(), text.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); })) {
+        WriteBytes(text);
+        return;
+    }
+    std::string shown(text);
+    for (char& c : shown) {
+        if (IsControlByte(static_cast<unsigned char>(c))) c = '?';
+    }
+    WriteBytes(shown);
+}
+
+void Output::WriteBytes(std::string_view text)
 {
     if (sink_ == nullptr) {
         collected_.append(text);
@@ -34,7 +51,7 @@ void Output::WriteNumber(std::int16_t value, int width)
 
 void Output::EndLine()
 {
-    Write(lineEnd_ == LineEnd::crLf ? std::string_view("\r\n") : hostLineEnd);
+    WriteBytes(lineEnd_ == LineEnd::crLf ? std::string_view("\r\n") : hostLineEnd);
     // Each finished line reaches the user at once, as on the console.
     if (sink_ != nullptr && std::fflush(sink_) != 0) NoteFailure();
 }

@@ -31,7 +31,10 @@ enum class ModeOutcome : std::uint8_t {
 };
 
 struct Run {
-    explicit Run(std::FILE* sink = nullptr, LineEnd lineEnd = LineEnd::crLf) : out(sink, lineEnd) {}
+    explicit Run(std::FILE* sink = nullptr, LineEnd lineEnd = LineEnd::crLf,
+                 ControlBytes controlBytes = ControlBytes::asTheyAre)
+        : out(sink, lineEnd, controlBytes)
+    {}
 
     DosServices dos;
     Output out;

@@ -127,26 +127,29 @@ TEST_F(CopySafety, ATargetTooLongForAPathIsRefusedWhole)
               }));
 }
 
-TEST_F(CopySafety, TheTypedShowNameIsCopiedByThePathItWasLoadedFrom)
+TEST_F(CopySafety, AShowTypedWithASlashIsRefusedAndItsBackslashFormCopiesTheShowsOwnSlides)
 {
-    // The names from files are held to the show's directory; the show's own name was typed, and a
-    // '/' in it is a directory separator as DOS reads it: the show that was loaded is the one copied.
+    // Read through the '/', the show came from C:\SHOWS while its slides were looked up in C:\,
+    // where another X.PIC stands: the copy would have taken the wrong file.
     WriteShow("Q1.SHW", ShowOf({"X.PIC"}));
+    WriteSource("X.PIC", BytesOf("the show's own slide"));
     tree.Write("c/X.PIC", "slide beside the current directory");
-    tree.Dir("a/out/shows");
 
-    EXPECT_EQ(Copy({"SHOWS/Q1", "A:\\OUT", "/S"}), Expected({
-                                                       "",
-                                                       "Copying X.PIC to A:\\OUT\\X.PIC",
-                                                       "Copying SHOWS/Q1.SHW to A:\\OUT\\SHOWS/Q1.SHW",
-                                                       "",
-                                                       "",
-                                                       "This slide show was copied:",
-                                                       "",
-                                                       "      SHOWS/Q1.SHW",
-                                                       "",
-                                                   }));
-    EXPECT_EQ(ReadFileBytes(Target("shows/Q1.SHW")), ReadFileBytes(Source("Q1.SHW")));
+    BinaryInvocation invocation;
+    invocation.arguments = {"SHOWS/Q1", "A:\\OUT", "/S"};
+    invocation.drives = drives;
+    invocation.workingDirectory = tree.Path("c");
+    const BinaryResult refused = RunReelPack(invocation);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("'SHOWS\\Q1'"), std::string::npos) << refused.err;
+    EXPECT_TRUE(std::filesystem::is_empty(Target("")));
+
+    std::vector<std::string> lines{"", "Copying X.PIC to A:\\OUT\\X.PIC", "Copying Q1.SHW to A:\\OUT\\Q1.SHW", ""};
+    const std::vector<std::string> closing = ClosingLines("Q1.SHW");
+    lines.insert(lines.end(), closing.begin(), closing.end());
+    EXPECT_EQ(Copy({"SHOWS\\Q1", "A:\\OUT", "/S"}), Expected(lines));
+    EXPECT_EQ(ReadFileBytes(Target("X.PIC")), ReadFileBytes(Source("X.PIC")));
 }
 
 }  // namespace

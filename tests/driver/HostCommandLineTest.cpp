@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ TEST(HostCommandLineTest, ReadsTheFormsWithTheirOptionsInAnyOrder)
         std::vector<std::string> operands;
     };
     const std::vector<Case> cases{
-        {{"--copy", "a.shw"}, HostMode::copy, Listing::quiet, ShowUpdate::keep, {"a.shw"}},
+        {{"--copy", "a.shw", "out"}, HostMode::copy, Listing::quiet, ShowUpdate::keep, {"a.shw", "out"}},
+        {{"--json", "--info", "a.shw"}, HostMode::info, Listing::quiet, ShowUpdate::keep, {"a.shw"}},
         {{"--copy", "a.shw", "out", "--update", "--list"},
          HostMode::copy,
          Listing::eachFile,
@@ -69,6 +71,8 @@ TEST(HostCommandLineTest, ReadsTheFormsWithTheirOptionsInAnyOrder)
         EXPECT_EQ(command.listing, c.listing);
         EXPECT_EQ(command.update, c.update);
         EXPECT_EQ(command.operands, c.operands);
+        const bool json = std::find(c.arguments.begin(), c.arguments.end(), "--json") != c.arguments.end();
+        EXPECT_EQ(command.format, json ? InfoFormat::json : InfoFormat::text);
     }
 }
 
@@ -85,6 +89,13 @@ TEST(HostCommandLineTest, RefusesWhatNoFormAllows)
         {{"--copy", "--create"}, "--copy and --create cannot be combined"},
         {{"--create", "--update"}, "--update belongs to --copy only"},
         {{"--copy", "--list"}, "--copy needs the show file to copy"},
+        // As cp does: a destination left out would fill whatever directory the command was typed in.
+        {{"--copy", "a.shw"}, "--copy needs the destination directory"},
+        {{"--info"}, "--info needs the show file"},
+        {{"--info", "a.shw", "b.shw"}, "too many paths for --info"},
+        {{"--info", "--list", "a.shw"}, "leave out --list"},
+        {{"--verify", "--json", "dir"}, "--json belongs to --info only"},
+        {{"--info", "--verify", "a.shw"}, "--info and --verify cannot be combined"},
         {{"--copy", "a", "b", "c"}, "'c' is one more"},
         {{"--verify", "a", "b"}, "too many paths for --verify ('b' is one more)"},
         {{"--create", "a", "b"}, "too many paths for --create"},

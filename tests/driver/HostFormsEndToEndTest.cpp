@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/Banner.h"
+#include "driver/HostLines.h"
 #include "driver/Program.h"
 #include "support/PackageFixtures.h"
 #include "support/RunBinary.h"
@@ -20,14 +21,6 @@ namespace reelpack::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lines as the host forms print them: each ended in LF alone.
-std::string HostLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 std::string HostBanner() { return HostLines({"", std::string(BannerTitle), std::string(BannerNotice), ""}); }
 
@@ -150,9 +143,9 @@ TEST_F(HostFormsEndToEnd, ACopyThatFailsOnTheWayEndsWithOne)
 
 TEST_F(HostFormsEndToEnd, TheShowInTheDestinationItselfIsTheSameDirectory)
 {
-    // The destination left out is the current directory: here the show's own.
+    // The current directory given as the destination: here the show's own.
     BinaryInvocation invocation;
-    invocation.arguments = {"--copy", "quarter.shw"};
+    invocation.arguments = {"--copy", "quarter.shw", "."};
     invocation.workingDirectory = tree.Path("my shows");
     const BinaryResult result = RunReelPack(invocation);
     EXPECT_EQ(result.out, HostLines({DriveLine('S', "my shows"), DriveLine('D', "my shows")}) + HostBanner() +
@@ -248,6 +241,8 @@ TEST_F(HostFormsEndToEnd, UsageAndPathErrorsAreOneLineOnStandardError)
         {{"--copy", "--dry-run", "my shows/QUARTER.SHW", "usb stick"}, "unknown option '--dry-run'"},
         {{"--list", "my shows"}, "--copy, --verify or --create"},
         {{"--copy"}, "SHOW-FILE"},
+        // The destination is never taken to be the current directory, which would take the files.
+        {{"--copy", "my shows/QUARTER.SHW"}, "needs the destination directory"},
         {{"--copy", "--verify", "my shows"}, "cannot be combined"},
         {{"--verify", "--update", "my shows"}, "--update belongs to --copy"},
         {{"--copy", "my shows/QUARTER.SHW", "usb stick", "more"}, "too many paths"},
@@ -293,7 +288,7 @@ TEST_F(HostFormsEndToEnd, HelpAndVersionEndTheirLinesInLineFeeds)
     ASSERT_FALSE(help.out.empty());
     EXPECT_EQ(help.out.back(), '\n');
     for (const char* part :
-         {"reelpack --copy [--list] [--update] SHOW-FILE [DESTINATION-DIRECTORY]",
+         {"reelpack --copy [--list] [--update] SHOW-FILE DESTINATION-DIRECTORY", "reelpack --info [--json] SHOW-FILE",
           "reelpack --verify [--list] [DIRECTORY-OR-SHOW-FILE]", "reelpack --create [--list] [DIRECTORY]",
           "reelpack [path]showname [destination-path] [/s] [/u]", "REELPACK_DRIVE_A", "Exit status", "man reelpack"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;

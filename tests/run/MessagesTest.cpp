@@ -153,5 +153,32 @@ TEST(CloseBlankGapTest, AFullLengthTextClosesWithinItsCapacity)
     EXPECT_EQ(name.View(), "SALES.CHT  ");
 }
 
+TEST(OutputTest, TheHostFormsShowControlBytesAsQuestionMarksAndTheDosFormsPassThem)
+{
+    const std::string text = "A\x1b[2J\r\nB\x7f\x85\xe9\t.";
+    Output dos;
+    dos.Write(text);
+    dos.EndLine();
+    EXPECT_EQ(dos.Collected(), text + "\r\n");
+
+    Output host(nullptr, LineEnd::crLf, ControlBytes::shownAsQuestionMarks);
+    host.Write(text);
+    host.WriteChar('\n');
+    host.EndLine();
+    // Bytes from 80h up are a code page's characters, not controls; the line end stays the channel's.
+    EXPECT_EQ(host.Collected(), "A?[2J??B?\x85\xe9?.?\r\n");
+}
+
+TEST(OutputTest, OnlyAnErrorMessageMarksTheOutput)
+{
+    Output out;
+    out.Write("This directory is complete.");
+    out.EndLine();
+    ShowUsage(out);
+    EXPECT_FALSE(out.ErrorLineWritten());
+    ReportError(out, 9);
+    EXPECT_TRUE(out.ErrorLineWritten());
+}
+
 }  // namespace
 }  // namespace reelpack
