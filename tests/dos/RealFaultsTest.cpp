@@ -95,5 +95,27 @@ TEST_F(RealFaultsTest, AFullDiskGivesAShortWrite)
     EXPECT_EQ(DosDelete(dos, PathString("A:\\BIG.DAT")), DosErrorFileNotFound);
 }
 
+// A file opened for writing is written through a copy of it where the disk has room for both;
+// where it has not, it is written where it stands, as DOS wrote it, and the write fits.
+TEST_F(RealFaultsTest, AnUpdateWithoutRoomForACopyIsWrittenInPlace)
+{
+    REELPACK_MOUNT_OR_SKIP(floppy, tree.Path("floppy"), 64);
+    const Bytes old(40 * 1024, 'o');
+    WriteFileBytes(floppy->MountPoint() / "SHOW.SHW", old);
+    tree.Dir("c");
+    Attach({{'A', floppy->MountPoint()}, {'C', tree.Path("c")}}, tree.Path("c"));
+    std::uint16_t handle = 0;
+    ASSERT_EQ(DosOpen(dos, PathString("A:\\SHOW.SHW"), DosOpenReadWrite, handle), DosOk);
+    std::uint8_t fresh[16];
+    std::fill(std::begin(fresh), std::end(fresh), std::uint8_t{'n'});
+    TransferBlock block{handle, sizeof fresh, fresh, 0};
+    EXPECT_EQ(DosWrite(dos, block), DosOk);
+    EXPECT_EQ(block.done, sizeof fresh);
+    EXPECT_EQ(DosClose(dos, handle), DosOk);
+    Bytes expected = old;
+    std::fill(expected.begin(), expected.begin() + sizeof fresh, std::uint8_t{'n'});
+    EXPECT_EQ(ReadFileBytes(floppy->MountPoint() / "SHOW.SHW"), expected);
+}
+
 }  // namespace
 }  // namespace reelpack::testing

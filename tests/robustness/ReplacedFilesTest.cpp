@@ -185,6 +185,30 @@ TEST_F(ReplacedFiles, ACopyIsNoMoreOpenThanItsSource)
     }
 }
 
+// A replacement that does not fit beside the file it replaces, but would have fitted where that
+// file stands, as DOS wrote it, takes the old file's place when it runs out of room and goes on
+// there; a file with another link frees nothing so, and keeps its old bytes.
+TEST_F(ReplacedFiles, AReplacementThatFitsWhereTheOldFileStandsFits)
+{
+    const fs::path onScratch = OutOnScratchDrive(96);
+    if (!fs::exists(onScratch)) GTEST_SKIP() << "no small file system can be mounted here";
+    constexpr std::size_t size = 60 * 1024;
+    WriteSmallArchive(source, size);
+    WriteArchiveFile(out / "BIG.PIC", PatternBytes(size, 9));
+    WriteArchiveFile(out / "Q1.SHW", PatternBytes(100, 9));
+    const BinaryResult result = RunReelPack(InvocationOn(driveC, driveA, {"C:\\SHOWS\\Q1", "A:\\OUT"}));
+    EXPECT_TRUE(result.out.ends_with(Lines(CopyClosingLines(true)))) << result.out;
+    EXPECT_EQ(ReadFileBytes(out / "BIG.PIC"), ReadFileBytes(source / "BIG.PIC"));
+    EXPECT_EQ(TemporaryFilesUnder(out), std::vector<std::string>{});
+
+    // Held by a second name, the old file stays, so the new one has no room and the copy fails.
+    WriteArchiveFile(out / "BIG.PIC", PatternBytes(size, 9));
+    fs::create_hard_link(out / "BIG.PIC", out / "BIG.BAK");
+    const BinaryResult linked = RunReelPack(InvocationOn(driveC, driveA, {"C:\\SHOWS\\Q1", "A:\\OUT"}));
+    EXPECT_NE(linked.out.find("Slide Show not completely transferred."), std::string::npos) << linked.out;
+    EXPECT_EQ(ReadFileBytes(out / "BIG.BAK"), PatternBytes(size, 9));
+}
+
 // A replaced file keeps its extended attributes, its access control list among them.
 TEST_F(ReplacedFiles, AReplacedFileKeepsItsExtendedAttributesAndItsAccessControlList)
 {

@@ -107,6 +107,7 @@ struct OpenFile {
     std::optional<mode_t> sourcePermissions;
     // The bits of the file it replaces or is written over, which a replacement keeps.
     std::optional<mode_t> replacedMode;
+    nlink_t replacedLinks = 0;
     // The temporary name of the file (a named one, or an unnamed replacement once linked before
     // its rename), and its place in the list a signal handler empties.
     std::string temporaryName;

@@ -83,7 +83,8 @@ std::ptrdiff_t ReadAllowed(const OpenFile& file, std::uint64_t hostPosition, int
 
 // Writes the bytes out in as few host calls as the host allows. Returns the bytes written; a
 // short count with `hostError` 0 means the disk is full.
-std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t count, int& hostError)
+std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t count, int& hostError,
+                     int* stoppedBy = nullptr)
 {
     hostError = 0;
     std::size_t written = 0;
@@ -92,6 +93,7 @@ std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t cou
         if (result > 0) {
             written += static_cast<std::size_t>(result);
         } else if (result == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            if (stoppedBy != nullptr) *stoppedBy = result == 0 ? ENOSPC : errno;
             break;
         } else if (errno != EINTR) {
             hostError = errno;
@@ -241,7 +243,7 @@ WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size
         return {count, 0};
     }
     WriteOutcome outcome;
-    outcome.moved = WriteAll(file.descriptor, source, count, outcome.hostError);
+    outcome.moved = WriteAll(file.descriptor, source, count, outcome.hostError, &outcome.stoppedBy);
     NoteWritten(file, outcome.moved);
     if (outcome.hostError != 0) outcome.moved = 0;
     // Only a write that went out whole can begin a run; after a failure every write goes

@@ -43,6 +43,9 @@ std::uint64_t WindowPosition(const OpenFile& file);
 struct WriteOutcome {
     std::size_t moved = 0;
     int hostError = 0;
+    // Why a short write stopped: the disk full (ENOSPC, EDQUOT) or the file at the size limit
+    // (EFBIG); 0 otherwise.
+    int stoppedBy = 0;
 };
 WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size_t count);
 

@@ -79,6 +79,12 @@ DosStatus PosixFile::Write(std::span<const std::uint8_t> bytes, std::size_t& don
     const WriteOutcome outcome = WriteGathered(file_, bytes.data(), bytes.size());
     if (outcome.hostError != 0) return StatusForHostError(outcome.hostError, HostActivity::Writing);
     done = outcome.moved;
+    const bool outOfRoom = outcome.stoppedBy == ENOSPC || outcome.stoppedBy == EDQUOT;
+    if (done < bytes.size() && outOfRoom && MayCommitEarly(file_) && CommitEarly(disk_, file_) == DosOk) {
+        const WriteOutcome rest = WriteGathered(file_, bytes.data() + done, bytes.size() - done);
+        if (rest.hostError != 0) return StatusForHostError(rest.hostError, HostActivity::Writing);
+        done += rest.moved;
+    }
     return DosOk;
 }
 

@@ -124,6 +124,7 @@ int TakeOverOwnership(OpenFile& file, int descriptor, const struct stat* existin
 {
     if (existing == nullptr) return 0;
     file.replacedMode = existing->st_mode & permissionBits;
+    file.replacedLinks = existing->st_nlink;
     if (fchown(descriptor, existing->st_uid, existing->st_gid) != 0) return errno;
     CopyExtendedAttributes(file.directory, file.hostName, descriptor);
     return 0;
@@ -272,9 +273,16 @@ DosStatus StartReplacement(DiskState& host, OpenFile& file)
     int hostError = position < 0 ? errno : CopyWholeFile(file.descriptor, temporary);
     if (hostError == 0 && lseek(temporary, position, SEEK_SET) < 0) hostError = errno;
     if (hostError != 0) {
-        // Replacing needs room for both copies; where there is none the old file is kept whole.
         close(temporary);
         RemoveTemporary(file);
+        file.temporaryForm = TemporaryForm::None;
+        // Replacing needs room for both copies; where there is none, the file is written where it
+        // stands, as DOS wrote it, so that every write that fitted on DOS fits. One with other
+        // links would change those too: it keeps its old bytes and the write is short.
+        if ((hostError == ENOSPC || hostError == EDQUOT) && original.st_nlink == 1) {
+            file.writeTarget = WriteTarget::InPlace;
+            return DosOk;
+        }
         return IsDiskFull(hostError) ? DosErrorShortTransfer : StatusForHostError(hostError, HostActivity::Writing);
     }
     close(file.descriptor);
@@ -370,6 +378,32 @@ void AbandonWrittenFile(DiskState& host, OpenFile& file)
     file.descriptor = -1;
     if (file.writeTarget == WriteTarget::Replacement) RemoveTemporary(file);
     if (file.writeTarget == WriteTarget::InPlace) host.directories.EntryChanged(file.directoryPath, file.dosName);
+}
+
+bool MayCommitEarly(const OpenFile& file)
+{
+    return file.writeTarget == WriteTarget::Replacement && !file.nameIsNew && file.replacedLinks == 1 &&
+           !file.writeFailed;
+}
+
+DosStatus CommitEarly(DiskState& host, OpenFile& file)
+{
+    int hostError = ApplyCommittedMode(host, file);
+    if (hostError == 0 && file.temporaryForm == TemporaryForm::Unnamed) hostError = LinkUnderTemporaryName(host, file);
+    if (hostError == 0) {
+        host.directories.HiddenChange(file.directoryPath);
+        const int renamed = RetryAfterSignal([&] {
+            return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str());
+        });
+        if (renamed != 0) hostError = errno;
+    }
+    if (hostError != 0) return StatusForDiskError(host, hostError, HostActivity::Writing);
+    ForgetTemporary(file);
+    file.temporaryForm = TemporaryForm::None;
+    file.writeTarget = WriteTarget::InPlace;
+    host.directories.EntryChanged(file.directoryPath, file.dosName);
+    NoteDiskWritten(host, file);
+    return DosOk;
 }
 
 DosStatus FlushWrittenDisks(DiskState& host)

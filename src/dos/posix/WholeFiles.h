@@ -34,6 +34,12 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file);
 // Removes a replacement that will never be committed, and closes its descriptor.
 void AbandonWrittenFile(DiskState& host, OpenFile& file);
 
+// A replacement that runs out of room beside the file it replaces takes that file's place at
+// once, which frees the old file's room, and writing goes on in it as DOS wrote in place: so every
+// file that fitted on DOS fits. Only a replacement of a file with no other link may.
+bool MayCommitEarly(const OpenFile& file);
+DosStatus CommitEarly(DiskState& host, OpenFile& file);
+
 // Everything written so far goes to the disk: one flush of each file system the run wrote.
 DosStatus FlushWrittenDisks(DiskState& host);
 
