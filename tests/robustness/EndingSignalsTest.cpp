@@ -59,7 +59,8 @@ TEST_P(EndingSignals, EndTheRunByThatSignalWithoutTemporaryFiles)
     EXPECT_EQ(result.out.find("This slide show"), std::string::npos) << "the run was not cut off";
     EXPECT_EQ(TemporaryFilesUnder(tree.Root()), std::vector<std::string>{});
     const Bytes now = ReadLargeFile(out / "BIG.PIC");
-    EXPECT_TRUE(now == older || now == ReadLargeFile(source / "BIG.PIC")) << "neither the old file nor the whole new one";
+    EXPECT_TRUE(now == older || now == ReadLargeFile(source / "BIG.PIC"))
+        << "neither the old file nor the whole new one";
 }
 
 TEST_P(EndingSignals, StayIgnoredWhenTheRunStartsWithThemIgnored)
