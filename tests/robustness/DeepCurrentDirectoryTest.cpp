@@ -104,7 +104,7 @@ int RunDeepCases(const fs::path& treeRoot, int report)
         BinaryInvocation invocation;
         for (const std::string& argument : deepCase.arguments) {
             invocation.arguments.push_back(argument.starts_with("<short>") ? shallow.string() + argument.substr(7)
-                                                                             : argument);
+                                                                           : argument);
         }
         invocation.workingDirectoryDescriptor = deep;
         const BinaryResult result = RunReelPack(invocation);
