@@ -1,6 +1,7 @@
 // A current directory deeper than the host's longest path (PATH_MAX): paths given relative to it
-// are a set-up error (one line on standard error, nothing on standard output, exit 2) and nothing
-// is written anywhere; absolute paths work as from anywhere else. Before, such paths were taken
+// that lead to no place a path can name are a set-up error (one line on standard error, nothing on
+// standard output, exit 2) and nothing is written anywhere; absolute paths, and relative ones that
+// climb out to such a place, work as from anywhere else. Before, such paths were taken
 // against the root or the show's directory: a copy landed beside the show, a create wrote
 // /NEWSHOW.SHW.
 //
@@ -35,7 +36,8 @@ constexpr int cannotIsolate = 77;
 
 struct DeepCase {
     const char* name;
-    std::vector<std::string> arguments;  // "<short>" stands for the shallow directory's path
+    // "<short>" stands for the shallow directory's absolute path, "<up>" for the way up to it
+    std::vector<std::string> arguments;
     int exitCode;
 };
 
@@ -49,7 +51,10 @@ const std::vector<DeepCase> deepCases = {
     {"copy to here", {"--copy", "<short>/Q1.SHW", "."}, 2},
     {"dos create", {"CREATE", "C:\\"}, 2},
     {"dos copy", {"Q1", "C:\\"}, 2},
+    // The runs that copy come last: each starts from an empty OUT.
     {"absolute paths", {"--copy", "<short>/Q1.SHW", "<short>/OUT"}, 0},
+    {"climbing out", {"--copy", "<up>/Q1.SHW", "<up>/OUT"}, 0},
+    {"climbing out to a show", {"--copy", "<up>/Q1.SHW", "<short>/OUT"}, 0},
 };
 
 // Everything below `root`, as relative paths, for a report.
@@ -89,9 +94,11 @@ int RunDeepCases(const fs::path& treeRoot, int report)
     if (chdir(treeRoot.c_str()) != 0) return 3;
     const std::string step(200, 'd');
     std::size_t depth = treeRoot.string().size();
+    std::string up = "short";
     while (depth <= PATH_MAX) {
         if (mkdir(step.c_str(), 0755) != 0 || chdir(step.c_str()) != 0) return 4;
         depth += step.size() + 1;
+        up = "../" + up;
     }
     WriteSmallArchive(".");
     WriteArchiveFile("./NEW.CHT", ChartWith("New", 1));
@@ -102,9 +109,14 @@ int RunDeepCases(const fs::path& treeRoot, int report)
 
     for (const DeepCase& deepCase : deepCases) {
         BinaryInvocation invocation;
-        for (const std::string& argument : deepCase.arguments) {
-            invocation.arguments.push_back(argument.starts_with("<short>") ? shallow.string() + argument.substr(7)
-                                                                           : argument);
+        for (std::string argument : deepCase.arguments) {
+            if (argument.starts_with("<short>")) argument = shallow.string() + argument.substr(7);
+            if (argument.starts_with("<up>")) argument = up + argument.substr(4);
+            invocation.arguments.push_back(argument);
+        }
+        if (deepCase.exitCode == 0) {
+            fs::remove_all(shallow / "OUT");
+            fs::create_directory(shallow / "OUT");
         }
         invocation.workingDirectoryDescriptor = deep;
         const BinaryResult result = RunReelPack(invocation);
