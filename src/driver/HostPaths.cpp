@@ -41,14 +41,46 @@ std::string Unreachable(const std::string& path, const HostPath& examined)
            "; check the permissions of the directories on its way";
 }
 
-// The resolved absolute form of a directory that exists: the root of a drive.
-std::string ResolvedDirectory(const fs::path& directory)
+// From a current directory deeper than the host's longest path, a path that climbs out of it
+// ("../../..") can still have an absolute form short enough to use: it is taken when it leads to
+// the very directory (or file) the path names.
+bool ShortAbsoluteForm(const fs::path& path, std::string& root)
 {
     std::error_code error;
-    const fs::path resolved = fs::canonical(directory, error);
-    // A directory that went away since it was examined keeps the name it was given; the run then
-    // meets a drive that is not ready.
-    return error ? directory.lexically_normal().string() : resolved.string();
+    const fs::path candidate = fs::absolute(path, error).lexically_normal();
+    if (error || !fs::equivalent(path, candidate, error) || error) return false;
+    const fs::path resolved = fs::canonical(candidate, error);
+    if (error) return false;
+    root = resolved.string();
+    return true;
+}
+
+// The resolved absolute form of a directory (or image file) that exists: the root of a drive. A
+// relative path is taken against the real current directory or not at all: a root that names
+// another directory would put the run's writes there.
+bool ResolveRoot(const std::string& given, const fs::path& path, std::string& root, std::string& error)
+{
+    std::error_code resolveError;
+    const fs::path resolved = fs::canonical(path, resolveError);
+    if (!resolveError) {
+        root = resolved.string();
+        return true;
+    }
+    if (resolveError == std::errc::filename_too_long) {
+        if (ShortAbsoluteForm(path, root)) return true;
+        error = Quoted(given) + " lies deeper than the host's longest path, so the run could not reach it; move " +
+                "it nearer the root, or give the directories from the root by a shorter way (a bind mount)";
+        return false;
+    }
+    // A path that went away since it was examined keeps the name it was given, made absolute;
+    // the run then meets a drive that is not ready.
+    const fs::path absolute = fs::absolute(path, resolveError);
+    if (resolveError) {
+        error = Unreachable(given, {PathKind::unreachable, resolveError.message()});
+        return false;
+    }
+    root = absolute.lexically_normal().string();
+    return true;
 }
 
 bool HasShowExtension(const std::string& name)
@@ -114,14 +146,11 @@ bool PlanShowFile(const std::string& path, HostPlan& plan, std::string& error)
     }
     // The show's own directory, not the one a symbolic link to it leads to: its slides are looked
     // up beside the name the user gave, as DOS would.
-    std::error_code absoluteError;
-    const fs::path absolute = fs::absolute(path, absoluteError);
-    if (absoluteError) {
-        error = Unreachable(path, {PathKind::unreachable, absoluteError.message()});
+    const fs::path given(path);
+    if (!ResolveRoot(path, given.has_parent_path() ? given.parent_path() : fs::path("."), plan.sourceRoot, error)) {
         return false;
     }
-    plan.sourceRoot = ResolvedDirectory(absolute.parent_path());
-    plan.showHostName = absolute.filename().string();
+    plan.showHostName = given.filename().string();
     return CheckNoCaseTwin(plan.sourceRoot, plan.showHostName, error);
 }
 
@@ -135,15 +164,12 @@ bool PlanDirectory(const std::string& path, const HostPath& examined, const Dire
                    std::string& root, std::string& error)
 {
     switch (examined.kind) {
-    case PathKind::directory: root = ResolvedDirectory(path); return true;
+    case PathKind::directory: return ResolveRoot(path, path, root, error);
     case PathKind::missing: error = messages.missing; return false;
     case PathKind::unreachable: error = Unreachable(path, examined); return false;
     case PathKind::regularFile:
         // Image files may stand where a directory does: the drive is then the FAT volume in it.
-        if (HoldsFatVolume(path)) {
-            root = ResolvedDirectory(path);
-            return true;
-        }
+        if (HoldsFatVolume(path)) return ResolveRoot(path, path, root, error);
         error = messages.wrongKind;
         return false;
     case PathKind::other: error = messages.wrongKind; return false;

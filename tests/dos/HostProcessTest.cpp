@@ -114,7 +114,9 @@ TEST_P(EndingSignalTest, AnIgnoredSignalStaysIgnored)
     EXPECT_TRUE(Exists(directory / ".reelpack-a.tmp")) << "the ignored signal ran the cleanup";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGQUIT, SIGALRM, SIGUSR1,
+                                           SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return "Signal" + std::to_string(param.param);
                          });

@@ -51,6 +51,15 @@ struct BinaryInvocation {
     std::vector<int> closedDescriptors;
     // The program's file-size limit (RLIMIT_FSIZE) in bytes; none keeps the caller's.
     std::optional<std::uint64_t> fileSizeLimit;
+    // The program's address-space limit (RLIMIT_AS) in bytes, so that its memory runs out; none
+    // keeps the caller's.
+    std::optional<std::uint64_t> addressSpaceLimit;
+    // The program's core-dump limit (RLIMIT_CORE) in bytes; none keeps the caller's. Zero keeps a
+    // signal that dumps core from writing one.
+    std::optional<std::uint64_t> coreSizeLimit;
+    // When set (a descriptor of a directory, opened with O_CLOEXEC), the program starts in that
+    // directory instead of workingDirectory, however deep it lies: a path could not name it.
+    int workingDirectoryDescriptor = -1;
     // Signals the program starts with ignored, as a parent that ignores them leaves it.
     std::vector<int> ignoredSignals;
     std::optional<PlannedSignal> signal;

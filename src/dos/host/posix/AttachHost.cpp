@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -38,6 +39,17 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
 {
     DosState& state = *dos.state;
     if (!CurrentDirectoryKnown(config, error)) return false;
+    // Relative roots are taken against the current directory, so it must be one the host can
+    // reach by its path: anything else would put them under another directory.
+    if (config.hostCurrentDirectory.front() != '/') {
+        error = "the host's current directory is not known";
+        return false;
+    }
+    if (config.hostCurrentDirectory.size() >= PATH_MAX) {
+        error = "the current directory " + config.hostCurrentDirectory + " lies deeper than the host's longest path (" +
+                std::to_string(PATH_MAX) + " bytes)";
+        return false;
+    }
     const std::string given = CleanAbsolute(config.hostCurrentDirectory, "/");
     const std::string hostCurrent = Canonical(given).value_or(given);
 

@@ -4,7 +4,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <new>
 
 #include "dos/windows/TemporaryFiles.h"
 
@@ -51,7 +54,42 @@ BOOL WINAPI EndRunOnConsoleEvent(DWORD event)
     }
 }
 
+// How a run whose memory ran out ends. Set once at start: the handler that reads it must not
+// allocate, so it cannot reach the run's own state.
+struct OutOfMemoryEnding {
+    std::array<char, 128> line{};
+    std::size_t length = 0;
+    unsigned exitCode = 0;
+};
+OutOfMemoryEnding outOfMemoryEnding;
+
+void EndRunOutOfMemory()
+{
+    // What the run printed before stays ahead of the line; the stream's buffer is already there,
+    // so flushing it allocates nothing.
+    std::fflush(stdout);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const char* bytes = outOfMemoryEnding.line.data();
+    std::size_t count = outOfMemoryEnding.length;
+    DWORD written = 0;
+    while (count > 0 && WriteFile(output, bytes, static_cast<DWORD>(count), &written, nullptr) && written > 0) {
+        bytes += written;
+        count -= written;
+    }
+    windows::RemoveTemporaryFilesAndEnd(outOfMemoryEnding.exitCode);
+}
+
 }  // namespace
+
+void EndRunWhenMemoryRunsOut(std::string_view line, int exitCode)
+{
+    outOfMemoryEnding.length = std::min(line.size(), outOfMemoryEnding.line.size() - 1);
+    std::copy_n(line.data(), outOfMemoryEnding.length, outOfMemoryEnding.line.data());
+    outOfMemoryEnding.exitCode = static_cast<unsigned>(exitCode);
+    // Every allocation of the standard library goes through operator new, which calls this
+    // handler, instead of throwing, whenever the heap refuses it.
+    std::set_new_handler(EndRunOutOfMemory);
+}
 
 void PrepareHostProcess()
 {
