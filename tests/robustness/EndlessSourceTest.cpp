@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(EndlessSource, DISABLED_AReadEndsAtTheSizeTheFileHadWhenOpened)
+TEST(EndlessSource, AReadEndsAtTheSizeTheFileHadWhenOpened)
 {
     SafetyDrives drives;
     const fs::path endless = "/proc/self/pagemap";
@@ -38,7 +38,7 @@ TEST(EndlessSource, DISABLED_AReadEndsAtTheSizeTheFileHadWhenOpened)
     ASSERT_FALSE(result.timedOut) << "the endless file was read for ever";
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, Printed(Join({"", CopyingLine("ONE.PIC"), CopyingLine("MAP.SYM"), CopyingLine("MAP.CHT"),
-                                        CopyingLine("Q1.SHW")},
+                                        CopyingLine("Q1.SHW"), "", ""},
                                        CopyClosingLines(true))));
     ASSERT_TRUE(Exists(out / "MAP.SYM"));
     EXPECT_EQ(fs::file_size(out / "MAP.SYM"), 0u) << "more was read than the file held when it was opened";

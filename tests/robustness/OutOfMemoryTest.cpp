@@ -59,8 +59,8 @@ protected:
         SkipUnderSanitizers();
         if (IsSkipped()) return;
         WriteSmallArchive(source);
-        // A name the host holds in lower case is found only through the view of its directory.
-        fs::rename(source / "ONE.PIC", source / "one.pic");
+        // A name the host holds in mixed case is found only through the view of its directory.
+        fs::rename(source / "ONE.PIC", source / "One.pic");
         out = tree.Dir("a/OUT");
     }
 
