@@ -6,7 +6,10 @@ namespace reelpack {
 bool OpenShow(Run& run, const PathString& name, FileBlock& fileBlock, ShowAccess access)
 {
     LoadShowImage(run.dos, run.files, fileBlock, name, access);
-    if (fileBlock.status == DosOk) return true;
+    if (fileBlock.status == DosOk) {
+        run.copy.loadedShow = DosFileStamp(run.dos, fileBlock.transfer.handle);
+        return true;
+    }
     AddNameOnce(run.lists.missingList, name.View());
     ReportError(run.out, fileBlock.status);
     return false;
@@ -25,8 +28,14 @@ bool CopyShowFiles(Run& run)
     if (run.settings.switchU && copied) {
         // The refreshed descriptions reach the source show only when every slide was copied, so a
         // walk that stopped early leaves the source as it was. A failed write-back is not reported:
-        // the show is then copied as the disk holds it.
+        // the show is then copied as the disk holds it. One refused because another program saved
+        // the show meanwhile is: that save stays, and the show is not copied.
         SaveShowImage(run.dos, run.files, showFile);
+        run.copy.showWrittenBack = showFile.status == DosOk;
+        if (showFile.status == DosErrorReadFault) {
+            ReportError(run.out, showFile.status);
+            run.copy.fileNotCopied = true;
+        }
     } else {
         const DosStatus closed = DosClose(run.dos, showFile.transfer.handle);
         if (closed != DosOk) ReportError(run.out, closed);

@@ -22,6 +22,22 @@ void AskForBlock(TransferBlock& block, std::uint8_t* buffer, std::uint16_t count
     block.buffer = buffer;
 }
 
+// Whether the source now open is another version than the one the run read of it: a chart whose
+// links were read, or the show that was loaded (unless /U wrote it back since).
+bool ChangedSinceRead(Run& run, const PathString& source, SourceOrigin origin)
+{
+    std::optional<FileStamp> read;
+    if (origin == SourceOrigin::Typed) {
+        if (!run.copy.showWrittenBack) read = run.copy.loadedShow;
+    } else if (const auto known = run.chartReadings.find(std::string(source.View()));
+               known != run.chartReadings.end() && known->second.outcome == ChartReading::Outcome::Read) {
+        read = known->second.stamp;
+    }
+    if (!read) return false;
+    const std::optional<FileStamp> now = DosFileStamp(run.dos, run.copy.copySource.handle);
+    return now && !(*now == *read);
+}
+
 }  // namespace
 
 TargetPath TargetFor(const Run& run, const PathString& name)
@@ -75,6 +91,15 @@ bool CopyFileToTarget(Run& run, const PathString& source, const TargetPath& targ
     }
     // A private source gives a private copy; only invalid handles could refuse this.
     IgnoreStatus(DosLimitAccessToSource(run.dos, copy.copySource.handle, copy.copyTarget.handle));
+    if (ChangedSinceRead(run, source, origin)) {
+        // Another program changed the file since the run read it: the copy would not be the file
+        // whose links were copied, or the show that was loaded. What stood under the target stays.
+        ReportError(run.out, DosErrorReadFault);
+        IgnoreStatus(DosClose(run.dos, copy.copySource.handle));
+        DosAbandon(run.dos, copy.copyTarget.handle);
+        copy.fileNotCopied = true;
+        return true;
+    }
     const DosStatus positioned = DosSeek(run.dos, copy.copySource.handle, 0);
     if (positioned != DosOk) {
         ReportError(run.out, positioned);

@@ -39,6 +39,7 @@ const ChartReading& ReadSlideChart(Run& run, FindBuffer& buffer, const PathStrin
     FileBlock chartFile;
     if (IsPlainFileName(run.dos, chartFile.status, found) && OpenPackageFile(run.dos, found, chartFile, DosOpenRead) &&
         CheckFileTag(run.dos, run.files.olderLayout, chartFile, kind)) {
+        reading.stamp = DosFileStamp(run.dos, chartFile.transfer.handle);
         ReadChartSummary(run.dos, run.files.olderLayout, chartFile, run.files.chartSummary);
     }
     if (chartFile.status != DosOk) {

@@ -57,6 +57,19 @@ struct DiskObjectId {
     bool operator==(const DiskObjectId&) const = default;
 };
 
+// Which version of a file a handle opened: the object, its size and its time of last change when
+// it was opened. Two opens of one name that give different stamps met different versions.
+struct FileStamp {
+    DiskObjectId id;
+    std::uint64_t size = 0;
+    FileTime time;
+    bool operator==(const FileStamp& other) const
+    {
+        return id == other.id && size == other.size && time.seconds == other.time.seconds &&
+               time.nanoseconds == other.time.nanoseconds;
+    }
+};
+
 enum class FileAccess : std::uint8_t { Read, Write, ReadWrite };
 
 // How a file that was written ends: under its name, or gone with whatever stood there kept.
@@ -82,6 +95,9 @@ public:
     // This file is a copy of one with those permission bits: it is made no more open than its
     // source when it is committed. Nothing, on disks that keep no such bits.
     virtual void LimitAccessTo(std::optional<std::uint32_t> sourcePermissions) { static_cast<void>(sourcePermissions); }
+    // The version of an existing file this handle opened; nothing where the disk cannot tell
+    // versions apart, or for a file the handle itself makes.
+    virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
     // The file is gone after this whatever it answers.
     [[nodiscard]] virtual DosStatus Close(CloseAction action) = 0;
 };

@@ -163,6 +163,13 @@ void DosGetCurrentDirectory(DosServices& dos, PathString& path);
 
 [[nodiscard]] DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t target);
 
+// The version of the file that the handle opened, where its disk can tell (Disk.h's FileStamp).
+struct FileStamp;
+std::optional<FileStamp> DosFileStamp(DosServices& dos, std::uint16_t handle);
+
+// Closes a handle that was writing and drops what it wrote: whatever stood under the name stays.
+void DosAbandon(DosServices& dos, std::uint16_t handle);
+
 // The file open as `target` is a copy of the one open as `source`: it will be readable by no one
 // the source is not readable by. Fails only with an invalid handle.
 [[nodiscard]] DosStatus DosLimitAccessToSource(DosServices& dos, std::uint16_t source, std::uint16_t target);

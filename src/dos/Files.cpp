@@ -270,6 +270,22 @@ DosStatus DosCopyFileTime(DosServices& dos, std::uint16_t source, std::uint16_t 
     return DosOk;
 }
 
+std::optional<FileStamp> DosFileStamp(DosServices& dos, std::uint16_t handle)
+{
+    const OpenHandle* open = HandleOf(*dos.state, handle);
+    if (open == nullptr) return std::nullopt;
+    return open->file->Stamp();
+}
+
+void DosAbandon(DosServices& dos, std::uint16_t handle)
+{
+    RunBeforeServiceHook(dos, "DosAbandon");
+    OpenHandle* open = HandleOf(*dos.state, handle);
+    if (open == nullptr) return;
+    IgnoreStatus(open->file->Close(CloseAction::Abandon));
+    dos.state->handles[handle - firstFileHandle].reset();
+}
+
 DosStatus DosLimitAccessToSource(DosServices& dos, std::uint16_t source, std::uint16_t target)
 {
     RunBeforeServiceHook(dos, "DosLimitAccessToSource");

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "dos/BoundedText.h"
+#include "dos/Disk.h"
 #include "dos/Dos.h"
 #include "prodfile/ChartSummary.h"
 
@@ -28,6 +30,8 @@ struct ChartReading {
     std::uint16_t chartSubtype = 0;
     Text40 title;
     std::array<LinkedName, ChartSummary::linkedFileCount> linkedFiles;
+    // The version of the chart that was read, so that the copy is made of that one.
+    std::optional<FileStamp> stamp;
 };
 
 // By the slide's name as the show stores it. Hashed: verify mode asks for every slide of every

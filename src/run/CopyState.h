@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "dos/Disk.h"
 #include "dos/Dos.h"
 #include "prodfile/PackageFile.h"
 
@@ -22,6 +24,10 @@ struct CopyState {
     // data not moved, its copy not committed, or the final flush failed): the copy in the
     // destination is then not complete, even when the walk went on.
     bool fileNotCopied = false;
+    // The version of the show that was loaded, and whether /U wrote it back since: the show file
+    // copied last must be the one loaded (or the one written back).
+    std::optional<FileStamp> loadedShow;
+    bool showWrittenBack = false;
 };
 
 }  // namespace reelpack

@@ -283,7 +283,8 @@ TEST_F(ShowFileTest, ASaveWhoseCloseFailsHasFailed)
 
     SaveShowImage(dos, files, fileBlock);
     dos.beforeService = nullptr;
-    EXPECT_EQ(fileBlock.status, DosErrorAccessDenied);
+    // Something else stands under the name now, which the save does not go over.
+    EXPECT_EQ(fileBlock.status, DosErrorReadFault);
     EXPECT_TRUE(IsClosed(fileBlock));
     EXPECT_TRUE(std::filesystem::is_directory(tree.Path("Q1.SHW")));
 }

@@ -108,6 +108,9 @@ struct OpenFile {
     // The bits of the file it replaces or is written over, which a replacement keeps.
     std::optional<mode_t> replacedMode;
     nlink_t replacedLinks = 0;
+    // An existing file opened for writing whose first write made it a replacement: its commit
+    // goes only over the file it opened, not over another program's save of the name since.
+    bool replacesOpenedFile = false;
     // The temporary name of the file (a named one, or an unnamed replacement once linked before
     // its rename), and its place in the list a signal handler empties.
     std::string temporaryName;

@@ -93,7 +93,7 @@ DosStatus CheckWritableEntry(int directory, const std::string& hostName, struct 
 // Opens the existing file itself for reading and writing, relative to its directory, and checks
 // that it is still the regular file that was looked at. Read access serves a write-only handle
 // too: its first write copies the whole file.
-DosStatus OpenInPlace(const OpenFile& file, const struct stat& entry, int& descriptor)
+DosStatus OpenInPlace(OpenFile& file, const struct stat& entry, int& descriptor)
 {
     descriptor = RetryAfterSignal(
         [&] { return openat(file.directory, file.hostName.c_str(), O_RDWR | noSurprises | O_NOFOLLOW); });
@@ -108,6 +108,7 @@ DosStatus OpenInPlace(const OpenFile& file, const struct stat& entry, int& descr
         descriptor = -1;
         return DosErrorAccessDenied;
     }
+    file.infoAtOpen = opened;
     return DosOk;
 }
 

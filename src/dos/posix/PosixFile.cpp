@@ -166,6 +166,20 @@ void PosixFile::LimitAccessTo(std::optional<std::uint32_t> sourcePermissions)
     if (file_.canWrite && sourcePermissions) file_.sourcePermissions = static_cast<mode_t>(*sourcePermissions);
 }
 
+std::optional<FileStamp> PosixFile::Stamp() const
+{
+    // Stamps are compared only with stamps, so they have a space of their own.
+    static constexpr char versions = 0;
+    const struct stat& info = file_.infoAtOpen;
+    if (info.st_ino == 0 && info.st_dev == 0) return std::nullopt;
+    FileStamp stamp;
+    stamp.id = DiskObjectId{&versions, static_cast<std::uint64_t>(info.st_dev),
+                            static_cast<std::uint64_t>(info.st_ino)};
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.time = FileTime{info.st_mtim.tv_sec, static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
+    return stamp;
+}
+
 DosStatus PosixFile::Close(CloseAction action)
 {
     DosStatus status = DosOk;

@@ -24,6 +24,7 @@ public:
     DosStatus SetTime(const FileTime& time) override;
     std::optional<std::uint32_t> HostPermissions() const override;
     void LimitAccessTo(std::optional<std::uint32_t> sourcePermissions) override;
+    std::optional<FileStamp> Stamp() const override;
     DosStatus Close(CloseAction action) override;
 
 private:

@@ -249,6 +249,13 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
     return EEXIST;
 }
 
+bool ChangedSinceOpened(const OpenFile& file, const struct stat& now)
+{
+    const struct stat& then = file.infoAtOpen;
+    return now.st_dev != then.st_dev || now.st_ino != then.st_ino || now.st_size != then.st_size ||
+           now.st_mtim.tv_sec != then.st_mtim.tv_sec || now.st_mtim.tv_nsec != then.st_mtim.tv_nsec;
+}
+
 bool MayWriteInPlace(int hostError, const struct stat& existing)
 {
     const bool refusedName = hostError == EACCES || hostError == EPERM || hostError == ENOSPC || hostError == EDQUOT;
@@ -259,6 +266,9 @@ DosStatus StartReplacement(DiskState& host, OpenFile& file)
 {
     struct stat original {};
     if (fstat(file.descriptor, &original) != 0) return StatusForHostError(errno, HostActivity::Writing);
+    // Another program wrote the file since it was opened: what is written now would go over its
+    // bytes, not over the file that was read.
+    if (ChangedSinceOpened(file, original)) return CriticalStatus(CriticalReadFault);
     int temporary = -1;
     const int refused = CreateTemporaryFile(host, file, &original, temporary);
     if (refused != 0) {
@@ -288,6 +298,7 @@ DosStatus StartReplacement(DiskState& host, OpenFile& file)
     close(file.descriptor);
     file.descriptor = temporary;
     file.writeTarget = WriteTarget::Replacement;
+    file.replacesOpenedFile = true;
     return DosOk;
 }
 
@@ -353,6 +364,16 @@ DosStatus FinishWrittenFile(DiskState& host, OpenFile& file)
     if (file.writeFailed) {
         AbandonWrittenFile(host, file);
         return DosOk;
+    }
+    if (file.replacesOpenedFile) {
+        // The name must still hold the file that was opened; a save of another program's since
+        // stays as it was saved. One that lands between this look and the rename is not seen.
+        struct stat now {};
+        if (fstatat(file.directory, file.hostName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            ChangedSinceOpened(file, now)) {
+            AbandonWrittenFile(host, file);
+            return CriticalStatus(CriticalReadFault);
+        }
     }
     int hostError = ApplyCommittedMode(host, file);
     if (hostError == 0) hostError = CommitWrittenFile(host, file);

@@ -19,6 +19,10 @@ namespace reelpack::posix {
 // whose permission bits and owner it takes. Returns 0 with the new descriptor, or the host error.
 int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor);
 
+// Whether the file open in `file` is no longer what it was when it was opened: another object, or
+// another size or time of last change.
+bool ChangedSinceOpened(const OpenFile& file, const struct stat& now);
+
 // Where a directory refuses a temporary name, a file that may be written and has no other link
 // is written in place instead, as DOS wrote it.
 bool MayWriteInPlace(int hostError, const struct stat& existing);
