@@ -107,7 +107,7 @@ struct OpenFile {
     std::optional<mode_t> sourcePermissions;
     // The bits of the file it replaces or is written over, which a replacement keeps.
     std::optional<mode_t> replacedMode;
-    nlink_t replacedLinks = 0;
+    std::uint64_t replacedLinks = 0;
     // An existing file opened for writing whose first write made it a replacement: its commit
     // goes only over the file it opened, not over another program's save of the name since.
     bool replacesOpenedFile = false;

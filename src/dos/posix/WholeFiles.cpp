@@ -124,7 +124,7 @@ int TakeOverOwnership(OpenFile& file, int descriptor, const struct stat* existin
 {
     if (existing == nullptr) return 0;
     file.replacedMode = existing->st_mode & permissionBits;
-    file.replacedLinks = existing->st_nlink;
+    file.replacedLinks = static_cast<std::uint64_t>(existing->st_nlink);
     if (fchown(descriptor, existing->st_uid, existing->st_gid) != 0) return errno;
     CopyExtendedAttributes(file.directory, file.hostName, descriptor);
     return 0;
