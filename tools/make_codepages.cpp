@@ -66,8 +66,9 @@ public:
         }
         // A byte that gives more than one character (none does on these pages) has no single one.
         if (sizeof out - outLeft != 4) return std::nullopt;
-        return static_cast<std::uint32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                          static_cast<std::uint32_t>(out[3]) << 24);
+        std::uint32_t character = 0;
+        for (int i = 3; i >= 0; --i) character = character << 8 | out[i];
+        return character;
     }
 
 private:
