@@ -38,7 +38,10 @@ DosSpelling DosBytesOfNamePastAscii(const CodePage& page, std::string_view hostN
     std::size_t written = 0;
     DosSpellingOutcome outcome = DosSpellingOutcome::Spelled;
     for (std::size_t position = 0; position < hostName.size();) {
-        const Utf8Character character = DecodeUtf8Character(hostName.substr(position));
+        // The ASCII between the letters beyond it is most of such a name, and needs no decoding.
+        const auto first = static_cast<unsigned char>(hostName[position]);
+        Utf8Character character{first, 1};
+        if (first >= 0x80) character = DecodeUtf8Character(hostName.substr(position));
         if (character.length == 0) {
             if (hostName.size() > dosBytes.size()) return {DosSpellingOutcome::TooLong, HostNameForm::RawBytes, 0};
             std::copy(hostName.begin(), hostName.end(), dosBytes.begin());
