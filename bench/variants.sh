@@ -8,7 +8,8 @@
 #   bash bench/variants.sh [BEFORE-COMMIT] [NAME...]
 #
 # BEFORE-COMMIT (default: none) is built as the variant "before"; NAMEs default to every patch in
-# bench/variants. REELPACK_BENCH_REPEAT defaults to 21 here: a piece goes when it moves no target
+# bench/variants. REELPACK_VARIANTS_STEP=build only builds them, =run only runs the builds made
+# before (so that the building is not done on the machine while it is measured), default both. REELPACK_BENCH_REPEAT defaults to 21 here: a piece goes when it moves no target
 # figure by 3 % or more and by more than the interquartile range of its per-round ratios, which
 # takes many rounds to tell.
 set -euo pipefail
@@ -40,13 +41,15 @@ build_variant() {
   git worktree remove --force "$tree"
 }
 
+step=${REELPACK_VARIANTS_STEP:-both}
 variants=()
 if [ -n "$before" ]; then
-  build_variant before "$before"
+  [ "$step" = run ] || build_variant before "$before"
   variants+=("before=$work/before/reelpack")
 fi
 for name in "${names[@]}"; do
-  build_variant "$name" HEAD "bench/variants/$name.patch"
+  [ "$step" = run ] || build_variant "$name" HEAD "bench/variants/$name.patch"
   variants+=("$name=$work/$name/reelpack")
 done
+[ "$step" = build ] && exit 0
 REELPACK_BENCH_REPEAT=${REELPACK_BENCH_REPEAT:-21} REELPACK_BENCH_VARIANTS="${variants[*]}" bash bench/run.sh
