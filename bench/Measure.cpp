@@ -8,7 +8,7 @@
 //
 // Usage: reelpack_bench_measure [--repeat N] [--warmup] [--fresh-dir DIR]... [--remove PATH]...
 //                               [--chdir DIR] [--env NAME=VALUE]... [--output FILE] [--settle-ms N]
-//                               [--samples FILE]
+//                               [--samples FILE] [--rotate]
 //                               -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]
 // "{run}" in a fresh directory's path and in a command's words stands for the number of the run,
 // so that every run writes into a directory of its own: removing the files of the run before
@@ -17,6 +17,9 @@
 // Prints one line per command: median_ms=... min_ms=... max_ms=... peak_rss_kib=... runs=...
 // --samples FILE writes every timed run to FILE, one line each: ROUND COMMAND MS PEAK-KIB, tab
 // separated, rounds and commands counted from 1 in the order given.
+// --rotate starts each round one command further on (round 2 with the second command, ...), so
+// that no command always runs in the same place of its round: a command that always follows the
+// same one meets whatever that one leaves the file system doing.
 // Exits non-zero when a command cannot be run or ends with a non-zero exit code.
 
 #include <fcntl.h>
@@ -48,6 +51,7 @@ struct Options {
     std::vector<std::string> environment;  // set in the child only, so no wrapper's start is timed
     std::string output = "/dev/null";
     long settleMilliseconds = 300;
+    bool rotate = false;
     std::string samples;
     std::vector<Command> commands;
 };
@@ -62,7 +66,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: reelpack_bench_measure [--repeat N] [--warmup] [--fresh-dir DIR]... [--remove PATH]...\n"
                  "                              [--chdir DIR] [--env NAME=VALUE]... [--output FILE] [--settle-ms N]\n"
-                 "                              [--samples FILE]\n"
+                 "                              [--samples FILE] [--rotate]\n"
                  "                              -- COMMAND [ARGUMENT]... [--then COMMAND [ARGUMENT]...]\n");
     return 2;
 }
@@ -101,6 +105,8 @@ bool Parse(int argc, char** argv, Options& options)
             options.output = argv[++i];
         } else if (word == "--samples" && hasValue) {
             options.samples = argv[++i];
+        } else if (word == "--rotate") {
+            options.rotate = true;
         } else {
             return false;
         }
@@ -250,7 +256,8 @@ int main(int argc, char** argv)
     std::vector<TimedRun> timedRuns;
     int run = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t which = 0; which < commandCount; ++which) {
+        for (std::size_t turn = 0; turn < commandCount; ++turn) {
+            const std::size_t which = options.rotate ? (turn + static_cast<std::size_t>(round)) % commandCount : turn;
             Sample sample;
             if (!RunOnce(options, options.commands[which], run++, sample)) return 1;
             if (options.warmup && round == 0) continue;

@@ -81,9 +81,10 @@ The peers, each run on the same tree in the same round as ReelPack:
 - the create floor (`reelpack_create_floor`): one listing, every chart read whole once, an 8 KiB
   NEWSHOW.SHW written and flushed (fsync).
 
-A round runs, in this order, the floor, the safe floor, ReelPack, `cp -p` and `rsync -t` (copy
-mode) or the floor, ReelPack and the floor again (verify and create mode), each after everything
-written before is on the disk; variant builds of ReelPack, where measured, run right after it. A
+A round runs the floor, the safe floor, ReelPack, `cp -p` and `rsync -t` (copy mode) or the
+floor, ReelPack and the floor again (verify and create mode), each after everything written
+before is on the disk; variant builds of ReelPack, where measured, run right after it; each round
+starts one command further on than the one before, so that no command always follows the same. A
 per-round ratio is ReelPack's wall time over its peer's in the same round (over the mean of the
 floor's two runs); a ratio below is the median over the rounds, with the lowest and the highest
 round in brackets. Times are medians. System calls are counted by `strace -c -f` over one run of

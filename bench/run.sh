@@ -8,7 +8,8 @@
 #   bash bench/run.sh
 #
 # Each run of ReelPack is made between runs of its peers, in rounds (copy mode: floor, safe floor,
-# ReelPack, cp, rsync; verify and create mode: floor, ReelPack, floor), and the figures that decide the targets are
+# ReelPack, cp, rsync; verify and create mode: floor, ReelPack, floor; each round starting one
+# command further on), and the figures that decide the targets are
 # the medians of the per-round ratios: on a machine that other work keeps busy the times of one
 # minute and the next differ by a third, while two runs a second apart meet the same machine.
 #
@@ -220,7 +221,7 @@ bench_tree() {
   local before after
   before=$(cpu_ticks)
   say "  timing $rounds rounds"
-  "$measure" --repeat "$rounds" --warmup --chdir "$directory" --env "REELPACK_DRIVE_C=$tree" \
+  "$measure" --repeat "$rounds" --warmup --rotate --chdir "$directory" --env "REELPACK_DRIVE_C=$tree" \
     --output "$notes/out.txt" --samples "$notes/rounds.tsv" "${options[@]}" -- "${commands[@]}" >/dev/null
   after=$(cpu_ticks)
   printf '%s\t%s\t%s\t%s\t%s\n' "$mode" "$case" "$others" "$(busy_share "$before" "$after")" "$(load_average)" >>"$load"

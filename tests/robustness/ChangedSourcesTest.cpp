@@ -57,8 +57,8 @@ TEST_F(ChangedSources, AChartSavedAfterItsLinksWereReadIsNotCopied)
     WriteSmallArchive(source);
     const Bytes saved = ChartWith("Saved meanwhile", 4, {"OTHER.SYM"});
     // The chart's links are read, then its linked file is copied: the save lands in between.
-    const std::string printed =
-        RunSaving({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, "SYM.SYM", [&] { SaveAnew("MAP.CHT", saved); });
+    const std::string printed = RunSaving({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, "SYM.SYM",
+                                          [&] { SaveAnew("MAP.CHT", saved); });
     EXPECT_EQ(printed, Printed(Join({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), CopyingLine("MAP.CHT"),
                                      readFault, CopyingLine("BIG.PIC"), CopyingLine("Q1.SHW"), "", ""},
                                     CopyClosingLines(false))));
@@ -72,8 +72,8 @@ TEST_F(ChangedSources, AShowSavedAfterItWasLoadedIsNotCopied)
     WriteSmallArchive(source);
     const Bytes saved = ShowWith({Slide("ONE.PIC", 0, "Saved meanwhile")});
     WriteArchiveFile(out / "Q1.SHW", PatternBytes(50, 4));
-    const std::string printed =
-        RunSaving({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, "BIG", [&] { SaveAnew("Q1.SHW", saved); });
+    const std::string printed = RunSaving({"C:\\SHOWS\\Q1", "A:\\OUT", "/S"}, "BIG",
+                                          [&] { SaveAnew("Q1.SHW", saved); });
     EXPECT_EQ(printed, Printed(Join({"", CopyingLine("ONE.PIC"), CopyingLine("SYM.SYM"), CopyingLine("MAP.CHT"),
                                      CopyingLine("BIG.PIC"), CopyingLine("Q1.SHW"), readFault, "", ""},
                                     CopyClosingLines(false))));
@@ -86,8 +86,8 @@ TEST_F(ChangedSources, AWriteBackNeverGoesOverAnotherProgramsSave)
     WriteArchiveFile(source / "Q1.SHW",
                      ShowWith({Slide("ONE.PIC", 0, "Stale"), Slide("MAP.CHT", 4, "Stale"), Slide("BIG.PIC")}));
     const Bytes saved = ShowWith({Slide("ONE.PIC", 0, "Saved meanwhile")});
-    const std::string printed =
-        RunSaving({"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}, "BIG", [&] { SaveAnew("Q1.SHW", saved); });
+    const std::string printed = RunSaving({"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}, "BIG",
+                                          [&] { SaveAnew("Q1.SHW", saved); });
     // The write-back is refused, and the show on the disk is not the one loaded, so it is not
     // copied either.
     EXPECT_EQ(printed, Printed(Join({readFault, readFault, "", ""}, CopyClosingLines(false))));
@@ -99,8 +99,8 @@ TEST_F(ChangedSources, AWriteBackNeverGoesOverAnotherProgramsSave)
 TEST_F(ChangedSources, FilesNobodyChangedAreCopiedAsBefore)
 {
     WriteSmallArchive(source);
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"C:\\SHOWS\\Q1", "A:\\OUT"}, std::vector<std::string>{"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"C:\\SHOWS\\Q1", "A:\\OUT"},
+                                                      std::vector<std::string>{"C:\\SHOWS\\Q1", "A:\\OUT", "/U"}}) {
         auto run = MakeAttachedRun({{'C', driveC}, {'A', driveA}}, driveC);
         EXPECT_EQ(RunProgram(*run, arguments), 0);
         EXPECT_TRUE(run->out.Collected().ends_with(Lines(CopyClosingLines(true)))) << run->out.Collected();
