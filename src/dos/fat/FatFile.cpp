@@ -76,8 +76,12 @@ DosStatus FatFile::Write(std::span<const std::uint8_t> bytes, std::size_t& done)
 {
     done = 0;
     const DosStatus started = StartWriting();
-    // Replacing needs room for a copy of the whole old file first; a volume without it takes nothing.
-    if (started == DosErrorShortTransfer) return DosOk;
+    // A volume without room to start the replacement takes nothing: DOS's short write, and a
+    // close that says the file was not written.
+    if (started == DosErrorShortTransfer) {
+        notStarted_ = started;
+        return DosOk;
+    }
     if (started != DosOk) return started;
     const DosStatus status = pending_.Write(position_, bytes, done);
     position_ += static_cast<std::uint32_t>(done);
@@ -134,7 +138,7 @@ DosStatus FatFile::SetTime(const FileTime& time)
 
 DosStatus FatFile::Close(CloseAction action)
 {
-    if (!pending_.IsOpen()) return DosOk;
+    if (!pending_.IsOpen()) return action == CloseAction::Abandon ? DosOk : notStarted_;
     if (action == CloseAction::Abandon) {
         pending_.Abandon();
         return DosOk;

@@ -45,6 +45,8 @@ private:
     FileWrites writes_ = FileWrites::Refused;
     PendingFile pending_;
     std::uint32_t position_ = 0;
+    // A write that could not start the replacement: the close reports it, as a commit that failed.
+    DosStatus notStarted_ = DosOk;
     // A time given to the file: DOS stamps a written file with it at its close.
     std::optional<FileTime> keptTime_;
     // DOS programs move files in small pieces, and each piece moved to or from the image alone

@@ -125,8 +125,6 @@ TEST_P(WriteTest, AFullVolumeGivesTheShortWriteAtTheByteThatDoesNotFit)
     Mount();
     const std::uint64_t room = FreeBytes();
 
-    // A replacement needs room for both copies: on a full volume it is abandoned and the old
-    // file stays.
     fat::PendingFile filler;
     ASSERT_EQ(Volume().BeginFile(Root(), StoredName("FILLER.DAT"), fat::StartFrom::Empty, filler), DosOk);
     const Bytes block(64 * 1024, 0x5A);
@@ -141,16 +139,27 @@ TEST_P(WriteTest, AFullVolumeGivesTheShortWriteAtTheByteThatDoesNotFit)
     EXPECT_EQ(written, room);
     EXPECT_EQ(FreeBytes(), 0u);
 
+    // A replacement that runs out of room beside the old file takes the old file's place and goes
+    // on in its clusters, as DOS wrote in place: whatever fitted in the old file fits, and the
+    // short write comes at the first byte past them.
+    const std::uint32_t clusterBytes = Volume().Geometry().bytesPerCluster;
+    const Bytes newer = Pattern((old.size() + clusterBytes - 1) / clusterBytes * clusterBytes, 9);
     fat::PendingFile replacement;
     ASSERT_EQ(Volume().BeginFile(Root(), StoredName("OLD.DAT"), fat::StartFrom::Empty, replacement), DosOk);
     std::size_t done = 0;
-    EXPECT_EQ(replacement.Write(0, Pattern(100, 9), done), DosErrorShortTransfer);
+    for (std::size_t at = 0; at < newer.size(); at += done) {
+        ASSERT_EQ(replacement.Write(static_cast<std::uint32_t>(at),
+                                    std::span(newer).subspan(at, std::min<std::size_t>(1024, newer.size() - at)), done),
+                  DosOk);
+    }
+    EXPECT_EQ(replacement.Write(static_cast<std::uint32_t>(newer.size()), Pattern(100, 10), done),
+              DosErrorShortTransfer);
     EXPECT_EQ(done, 0u);
-    replacement.Abandon();
+    ASSERT_EQ(replacement.Commit(someTime), DosOk);
     ASSERT_EQ(filler.Commit(someTime), DosOk);
 
     ExpectClean();
-    EXPECT_EQ(image.Get(tree, "OLD.DAT"), old);
+    EXPECT_EQ(image.Get(tree, "OLD.DAT"), newer);
     EXPECT_EQ(image.Get(tree, "FILLER.DAT").size(), room);
 }
 
