@@ -83,7 +83,8 @@ DosStatus Volume::ReadyToWrite()
 
 bool Volume::FatMayChange(std::span<const std::uint32_t> clusters) const
 {
-    return std::all_of(clusters.begin(), clusters.end(), [&](std::uint32_t cluster) { return fat_.MayChange(cluster); });
+    return std::all_of(clusters.begin(), clusters.end(),
+                       [&](std::uint32_t cluster) { return fat_.MayChange(cluster); });
 }
 
 }  // namespace reelpack::fat
