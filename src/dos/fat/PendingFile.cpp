@@ -54,6 +54,7 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
             begun.clustersInPlace_ = begun.clusters_.size();
             begun.length_ = existing.size;
         } else if (start == StartFrom::OldContent) {
+            begun.oldFile_ = PendingFile::OldFile::BeingCopied;
             FileReader reader;
             if (const DosStatus status = OpenForReading(existing, reader); status != DosOk) return status;
             std::vector<std::uint8_t> piece(std::min<std::size_t>(copyPiece, existing.size));
@@ -65,6 +66,7 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
                     return status;
                 at += static_cast<std::uint32_t>(read);
             }
+            begun.oldFile_ = PendingFile::OldFile::MayGiveWay;
         }
     } else if (!FreeSlot(*directory)) {
         // DOS grew the directory when it made the entry, before any data; the cluster is held now
@@ -91,6 +93,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept
     length_ = std::exchange(other.length_, 0);
     growthCluster_ = std::exchange(other.growthCluster_, std::nullopt);
     clustersInPlace_ = std::exchange(other.clustersInPlace_, 0);
+    oldFile_ = std::exchange(other.oldFile_, OldFile::MayGiveWay);
     return *this;
 }
 
@@ -102,6 +105,7 @@ void PendingFile::Abandon()
     growthCluster_.reset();
     length_ = 0;
     clustersInPlace_ = 0;
+    oldFile_ = OldFile::MayGiveWay;
     volume_ = nullptr;
 }
 
@@ -173,7 +177,7 @@ DosStatus PendingFile::Write(std::uint32_t position, std::span<const std::uint8_
                                                          largestFile);
     const std::size_t needed = ClustersFor(wanted, clusterBytes);
     DosStatus room = EnsureClusters(needed);
-    if (room != DosOk && clustersInPlace_ == 0) {
+    if (room != DosOk && clustersInPlace_ == 0 && oldFile_ == OldFile::MayGiveWay) {
         // What DOS would have fitted in place fits: the part written so far takes the old file's
         // place, and the old file's clusters are free for the rest.
         const DosStatus early = volume_->CommitEarly(*this);

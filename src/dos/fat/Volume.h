@@ -197,6 +197,9 @@ private:
     // beside the old file took its place (committed early), or one that could not copy the old
     // file is written in place, as DOS wrote. Zero for a file written whole beside the old one.
     std::size_t clustersInPlace_ = 0;
+    // While the old file is being copied it must stay where it is: its clusters are still read.
+    enum class OldFile : std::uint8_t { MayGiveWay, BeingCopied };
+    OldFile oldFile_ = OldFile::MayGiveWay;
 };
 
 class Volume {
