@@ -93,10 +93,10 @@ std::vector<SectorBytes> DifferingFatSectors(fuzz::SparseImage& image, int parti
     if (fat::LocateVolume(image, partition, place) != DosOk) return differing;
     const std::uint64_t sectorBytes = geometry.bytesPerSector;
     const auto read = [&](std::uint32_t copy, std::uint64_t sector) {
-        SectorBytes read{place.offset + geometry.fatOffset + copy * geometry.fatBytes + sector * sectorBytes,
-                         fuzz::Bytes(static_cast<std::size_t>(sectorBytes))};
-        static_cast<void>(image.ReadAt(read.offset, read.bytes));
-        return read;
+        SectorBytes found{place.offset + geometry.fatOffset + copy * geometry.fatBytes + sector * sectorBytes,
+                          fuzz::Bytes(static_cast<std::size_t>(sectorBytes))};
+        static_cast<void>(image.ReadAt(found.offset, found.bytes));
+        return found;
     };
     for (std::uint64_t sector = 0; sector < geometry.fatBytes / sectorBytes; ++sector) {
         std::vector<SectorBytes> copies{read(0, sector)};

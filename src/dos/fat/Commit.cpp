@@ -159,7 +159,10 @@ DosStatus Volume::CommitClusters(PendingFile& file, CommitMoment moment, DosTime
         const std::uint64_t usedInLast = file.length_ - (chain.size() - 1) * std::uint64_t{geometry_.bytesPerCluster};
         batch_.FillWithZeros(lastCluster + usedInLast, lastCluster + geometry_.bytesPerCluster);
     }
-    if (moment == CommitMoment::Early) file.clustersInPlace_ = chain.size();
+    if (moment == CommitMoment::Early) {
+        file.clustersInPlace_ = chain.size();
+        file.tookOldPlace_ = true;
+    }
 
     if (!slot && !freeSlot) {
         const std::uint32_t growth = *file.growthCluster_;

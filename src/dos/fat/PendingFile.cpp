@@ -94,6 +94,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept
     growthCluster_ = std::exchange(other.growthCluster_, std::nullopt);
     clustersInPlace_ = std::exchange(other.clustersInPlace_, 0);
     oldFile_ = std::exchange(other.oldFile_, OldFile::MayGiveWay);
+    tookOldPlace_ = std::exchange(other.tookOldPlace_, false);
     return *this;
 }
 
@@ -106,6 +107,7 @@ void PendingFile::Abandon()
     length_ = 0;
     clustersInPlace_ = 0;
     oldFile_ = OldFile::MayGiveWay;
+    tookOldPlace_ = false;
     volume_ = nullptr;
 }
 

@@ -166,6 +166,9 @@ public:
     [[nodiscard]] DosStatus Reserve(std::uint32_t length);
     std::uint32_t Length() const { return length_; }
     bool IsOpen() const { return volume_ != nullptr; }
+    // The file stands under its name already: it took the old file's place to go on writing
+    // (see Write), so the name's entry has changed before the commit.
+    bool TookOldPlace() const { return tookOldPlace_; }
 
     // Puts the file under its name with the given time and the archive bit. The name is looked up
     // again now: a file of that name is replaced in its own slot (keeping its other attributes),
@@ -200,6 +203,7 @@ private:
     // While the old file is being copied it must stay where it is: its clusters are still read.
     enum class OldFile : std::uint8_t { MayGiveWay, BeingCopied };
     OldFile oldFile_ = OldFile::MayGiveWay;
+    bool tookOldPlace_ = false;
 };
 
 class Volume {
