@@ -117,13 +117,32 @@ void WriteAndReadBack(fuzz::SparseImage& image, int partition, fat::Volume& volu
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
         return bytes;
     }();
+    // A begin refused as damaged before anything was written: nothing at all may reach the image,
+    // a flush included.
+    const auto refusedAsDamaged = [&](DosStatus begun) {
+        if (begun == DosErrorReadFault && image.WritesTaken() == 0 &&
+            (volume.Flush() != DosOk || image.WritesTaken() != 0))
+            fuzz::Violation("a volume found damaged was written");
+    };
+    // The root's first file replaced: freeing a chain that another entry shares would damage it.
+    std::vector<fat::DirectoryEntry> listed;
+    static_cast<void>(volume.List(volume.Root(), listed));
+    const auto first = std::find_if(listed.begin(), listed.end(), [](const fat::DirectoryEntry& entry) {
+        return !entry.IsDirectory() && !entry.IsReadOnly() && !IsDot(entry);
+    });
+    if (first != listed.end()) {
+        fat::PendingFile file;
+        const DosStatus begun = volume.BeginFile(volume.Root(), first->name, fat::StartFrom::Empty, file);
+        refusedAsDamaged(begun);
+        std::size_t done = 0;
+        if (begun == DosOk && file.Write(0, std::span(content).first(1000), done) == DosOk)
+            static_cast<void>(file.Commit({0x6000, 0x2A21}));
+    }
     {
         fat::PendingFile file;
         if (const DosStatus begun = volume.BeginFile(volume.Root(), checkName, fat::StartFrom::Empty, file);
             begun != DosOk) {
-            // Refused as damaged: nothing at all may have reached the image, a flush included.
-            if (begun == DosErrorReadFault && (volume.Flush() != DosOk || image.WritesTaken() != 0))
-                fuzz::Violation("a volume found damaged was written");
+            refusedAsDamaged(begun);
             return;
         }
         std::size_t done = 0;
