@@ -1,5 +1,7 @@
 // The FAT engine on any disk image: mount, a walk over every directory, a read of every file, and
-// one small file written, flushed and read back after mounting the image again.
+// one small file written, flushed and read back after mounting the image again. Mounting and
+// reading never write; a volume whose write is refused as damaged is not written at all; and a FAT
+// sector whose copies differ is never written, whatever else is.
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 
 #include "FatImageInput.h"
 #include "FuzzSupport.h"
+#include "dos/fat/Partitions.h"
 #include "dos/fat/Volume.h"
 
 using namespace reelpack;
@@ -77,6 +80,36 @@ void WalkEverything(fat::Volume& volume)
     }
 }
 
+// The sectors of every FAT copy at the places where the copies differ, as the input gave them.
+struct SectorBytes {
+    std::uint64_t offset = 0;
+    fuzz::Bytes bytes;
+};
+std::vector<SectorBytes> DifferingFatSectors(fuzz::SparseImage& image, int partition,
+                                             const fat::VolumeGeometry& geometry)
+{
+    std::vector<SectorBytes> differing;
+    fat::VolumePlace place;
+    if (fat::LocateVolume(image, partition, place) != DosOk) return differing;
+    const std::uint64_t sectorBytes = geometry.bytesPerSector;
+    const auto read = [&](std::uint32_t copy, std::uint64_t sector) {
+        SectorBytes found{place.offset + geometry.fatOffset + copy * geometry.fatBytes + sector * sectorBytes,
+                          fuzz::Bytes(static_cast<std::size_t>(sectorBytes))};
+        static_cast<void>(image.ReadAt(found.offset, found.bytes));
+        return found;
+    };
+    for (std::uint64_t sector = 0; sector < geometry.fatBytes / sectorBytes; ++sector) {
+        std::vector<SectorBytes> copies{read(0, sector)};
+        bool differ = false;
+        for (std::uint32_t copy = 1; copy < geometry.fatCount; ++copy) {
+            copies.push_back(read(copy, sector));
+            differ = differ || copies.back().bytes != copies.front().bytes;
+        }
+        if (differ) differing.insert(differing.end(), copies.begin(), copies.end());
+    }
+    return differing;
+}
+
 void WriteAndReadBack(fuzz::SparseImage& image, int partition, fat::Volume& volume)
 {
     const fuzz::Bytes content = [] {
@@ -84,9 +117,34 @@ void WriteAndReadBack(fuzz::SparseImage& image, int partition, fat::Volume& volu
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
         return bytes;
     }();
+    // A begin refused as damaged before anything was written: nothing at all may reach the image,
+    // a flush included.
+    const auto refusedAsDamaged = [&](DosStatus begun) {
+        if (begun == DosErrorReadFault && image.WritesTaken() == 0 &&
+            (volume.Flush() != DosOk || image.WritesTaken() != 0))
+            fuzz::Violation("a volume found damaged was written");
+    };
+    // The root's first file replaced: freeing a chain that another entry shares would damage it.
+    std::vector<fat::DirectoryEntry> listed;
+    static_cast<void>(volume.List(volume.Root(), listed));
+    const auto first = std::find_if(listed.begin(), listed.end(), [](const fat::DirectoryEntry& entry) {
+        return !entry.IsDirectory() && !entry.IsReadOnly() && !IsDot(entry);
+    });
+    if (first != listed.end()) {
+        fat::PendingFile file;
+        const DosStatus begun = volume.BeginFile(volume.Root(), first->name, fat::StartFrom::Empty, file);
+        refusedAsDamaged(begun);
+        std::size_t done = 0;
+        if (begun == DosOk && file.Write(0, std::span(content).first(1000), done) == DosOk)
+            static_cast<void>(file.Commit({0x6000, 0x2A21}));
+    }
     {
         fat::PendingFile file;
-        if (volume.BeginFile(volume.Root(), checkName, fat::StartFrom::Empty, file) != DosOk) return;
+        if (const DosStatus begun = volume.BeginFile(volume.Root(), checkName, fat::StartFrom::Empty, file);
+            begun != DosOk) {
+            refusedAsDamaged(begun);
+            return;
+        }
         std::size_t done = 0;
         if (file.Write(0, content, done) != DosOk) return;
         if (file.Commit({0x6000, 0x2A21}) != DosOk) return;
@@ -127,7 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mounted != DosErrorDriveNotReady) fuzz::Violation("a volume that does not mount gave no 21");
         return 0;
     }
+    const std::vector<SectorBytes> differing = DifferingFatSectors(image, header.partition, volume->Geometry());
     WalkEverything(*volume);
+    if (image.WritesTaken() != 0) fuzz::Violation("reading a volume wrote to its image");
     WriteAndReadBack(image, header.partition, *volume);
+    volume.reset();
+    for (const SectorBytes& sector : differing) {
+        fuzz::Bytes now(sector.bytes.size());
+        static_cast<void>(image.ReadAt(sector.offset, now));
+        if (now != sector.bytes) fuzz::Violation("a FAT sector whose copies differed was written");
+    }
     return 0;
 }

@@ -37,6 +37,7 @@ DosStatus SparseImage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buff
 DosStatus SparseImage::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes)
 {
     if (offset > size_ || bytes.size() > size_ - offset) return DosErrorWriteFault;
+    ++writesTaken_;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::uint64_t at = offset + done;

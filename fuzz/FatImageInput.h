@@ -29,10 +29,13 @@ public:
     fat::ImageWrites Writes() const override { return fat::ImageWrites::Allowed; }
 
     void SetSector(std::uint64_t index, std::span<const std::uint8_t> bytes);
+    // The writes the image took since it was made.
+    std::size_t WritesTaken() const { return writesTaken_; }
 
 private:
     using Sector = std::vector<std::uint8_t>;
     std::uint64_t size_;
+    std::size_t writesTaken_ = 0;
     std::map<std::uint64_t, Sector> sectors_;
 };
 

@@ -96,6 +96,10 @@ struct FindBuffer {
     }
 };
 
+// How a run uses a drive that maps a disk image: an image only read is locked shared, so that runs
+// that only read it go side by side, and takes no writes.
+enum class DriveUse : std::uint8_t { ReadAndWrite, ReadOnly };
+
 // What the host gives the DOS services at start: the root directory of each mapped drive letter
 // and the host's current directory.
 struct HostConfig {
@@ -103,6 +107,7 @@ struct HostConfig {
     // For a root that is a hard disk image, its partition: 0 the first FAT partition, 1 to 4 that
     // one, -1 a setting that names no partition (the drive is then not ready).
     std::array<int, 26> drivePartitions{};
+    std::array<DriveUse, 26> driveUses{};  // for images only; ReadAndWrite unless the mode says otherwise
     std::string hostCurrentDirectory;
 
     // REELPACK_DRIVE_A ... REELPACK_DRIVE_Z and REELPACK_PARTITION_A ... REELPACK_PARTITION_Z from

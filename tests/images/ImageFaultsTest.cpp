@@ -34,6 +34,18 @@ bool Has(const std::string& out, const std::string& line)
     return out.find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
+// Takes every free cluster of the image into one more file.
+void FillImage(const TestImage& image)
+{
+    fatimages::MountedImage mounted = fatimages::MountFile(image.file);
+    ASSERT_TRUE(mounted.volume);
+    const fat::FreeSpace space = mounted.volume->GetFreeSpace();
+    const std::size_t room = std::size_t{space.freeClusters} * space.sectorsPerCluster * space.bytesPerSector;
+    ASSERT_EQ(fatimages::WriteFile(*mounted.volume, mounted.volume->Root(), "FILLER.DAT", fatimages::Pattern(room, 99)),
+              DosOk);
+    ASSERT_EQ(mounted.volume->GetFreeSpace().freeClusters, 0u);
+}
+
 TEST_F(ImageFaults, AFullVolumeStopsTheCopyWithTheShortWriteAndKeepsWhatWasCopiedWhole)
 {
     const FileSet show = ShowWithCharts("QUARTER.SHW", 3, 2, 1, 20000);
@@ -56,6 +68,50 @@ TEST_F(ImageFaults, AFullVolumeStopsTheCopyWithTheShortWriteAndKeepsWhatWasCopie
     ASSERT_LT(copied.size(), show.size());
     ExpectFilesOnImage(tree, image, copied);
     EXPECT_FALSE(image.Has(show.back().name));
+}
+
+// A replacement that DOS would have fitted (within the free room and the old file) fits: it takes
+// the old file's place when it runs out of room beside it.
+TEST_F(ImageFaults, ReplacementsOnAFullImageFitWhereDosFittedThem)
+{
+    const FileSet show = ShowWithCharts("QUARTER.SHW", 2, 1, 11, 4000);
+    WriteFiles(show, tree.Path("c/SHOWS"));
+    const TestImage image = fatimages::MakeImage(tree, ImageKind::Floppy12);
+    FileSet older;
+    for (const NamedFile& file : show) older.push_back({file.name, fatimages::Pattern(file.bytes.size(), 12)});
+    PutFiles(tree, image, older);
+    FillImage(image);
+
+    const BinaryResult result = Run({"C:\\SHOWS\\QUARTER", "A:\\"}, {{'A', image.file}});
+    EXPECT_TRUE(result.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete)))) << result.out;
+    ExpectClean(tree, image);
+    // Linked files the disk holds already are kept; everything else is the new version.
+    for (std::size_t index = 0; index < show.size(); ++index) {
+        SCOPED_TRACE(show[index].name);
+        const bool linked = show[index].name.ends_with(".SYM");
+        EXPECT_EQ(image.Get(tree, show[index].name), linked ? older[index].bytes : show[index].bytes);
+    }
+    const Bytes filler = image.Get(tree, "FILLER.DAT");
+    EXPECT_EQ(filler, fatimages::Pattern(filler.size(), 99));
+}
+
+// The /U write-back onto a full image is written in place, as DOS wrote it, never skipped while the
+// run says it copied the show.
+TEST_F(ImageFaults, TheWriteBackOntoAFullImageIsWrittenInPlace)
+{
+    const FileSet show = ShowWithCharts("QUARTER.SHW", 2, 1, 13);
+    const TestImage image = fatimages::MakeImage(tree, ImageKind::Floppy12);
+    PutFiles(tree, image, show);
+    FillImage(image);
+    tree.Dir("c/OUT");
+
+    const BinaryResult result = Run({"A:\\QUARTER", "C:\\OUT", "/U"}, {{'A', image.file}});
+    EXPECT_TRUE(result.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete)))) << result.out;
+    ExpectClean(tree, image);
+    const Bytes refreshed = image.Get(tree, "QUARTER.SHW");
+    EXPECT_NE(refreshed, show.back().bytes) << "the write-back was skipped";
+    EXPECT_EQ(refreshed.size(), show.back().bytes.size());
+    EXPECT_EQ(ReadFileBytes(tree.Path("c/OUT/QUARTER.SHW")), refreshed);
 }
 
 TEST_F(ImageFaults, AFullRootDirectoryRefusesEveryNewFile)
@@ -151,6 +207,32 @@ TEST_F(ImageFaults, ASecondRunOnAnImageWaitsForTheFirst)
     EXPECT_EQ(result.out, Expected({"", "This directory is complete."}));
 }
 
+// Another program saves the image anew (a new file renamed over the old) while the run waits for
+// its lock: the run copies onto the image now at the path, not into the unlinked old file.
+TEST_F(ImageFaults, ARunThatWaitedWhileTheImageWasSavedAnewCopiesOntoTheNewImage)
+{
+    const FileSet show = ShowWithCharts("QUARTER.SHW", 1, 1, 17);
+    WriteFiles(show, tree.Path("c/SHOWS"));
+    const TestImage image = fatimages::MakeImage(tree, ImageKind::Floppy12);
+    const TestImage saved = fatimages::MakeImage(tree, ImageKind::Floppy12, "saved.img");
+    saved.Put(tree, "KEPT.DAT", fatimages::Pattern(2000, 18));
+    std::unique_ptr<fat::ImageAccess> held;
+    ASSERT_EQ(fat::posix::OpenImageFile(image.file.string(), std::chrono::milliseconds(0), held), DosOk);
+
+    std::thread saver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        fs::rename(saved.file, image.file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.reset();
+    });
+    const BinaryResult result = Run({"C:\\SHOWS\\QUARTER", "A:\\"}, {{'A', image.file}});
+    saver.join();
+    EXPECT_TRUE(result.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete)))) << result.out;
+    ExpectClean(tree, image);
+    ExpectFilesOnImage(tree, image, show);
+    EXPECT_EQ(image.Get(tree, "KEPT.DAT"), fatimages::Pattern(2000, 18));
+}
+
 // Damage made by hand in an image the tools made: every run meets it as a DOS status and goes on,
 // and nothing is written to a volume once it is found damaged.
 TEST_F(ImageFaults, DamagedImagesGiveStatusesNeverACrashAHangOrAWrite)
@@ -166,12 +248,22 @@ TEST_F(ImageFaults, DamagedImagesGiveStatusesNeverACrashAHangOrAWrite)
         for (std::uint32_t copy = 0; copy < geometry.fatCount; ++copy)
             setU16At(bytes, geometry.fatOffset + copy * geometry.fatBytes + cluster * 2, value);
     };
+    const auto setFirstCluster = [&](Bytes& bytes, std::string_view name, std::uint32_t cluster) {
+        const fat::EntryName stored = fatimages::StoredName(name);
+        for (std::uint32_t slot = 0; slot < geometry.rootEntryCount; ++slot) {
+            const std::size_t at = geometry.rootDirectoryOffset + slot * fat::directoryEntrySize;
+            if (std::equal(stored.begin(), stored.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+                setU16At(bytes, at + fat::offsetOfEntryClusterLow, static_cast<std::uint16_t>(cluster));
+        }
+    };
     std::uint32_t chart = 0;  // the first slide's chart: the copy reads it before it writes anything
     std::uint32_t sub = 0;
+    std::uint32_t picture = 0;
     {
         fatimages::MountedImage mounted = fatimages::MountFile(good.file);
         chart = fatimages::EntryNamed(*mounted.volume, mounted.volume->Root(), "CHART1.CHT").firstCluster;
         sub = fatimages::EntryNamed(*mounted.volume, mounted.volume->Root(), "SUB").firstCluster;
+        picture = fatimages::EntryNamed(*mounted.volume, mounted.volume->Root(), "LOGO.PIC").firstCluster;
     }
 
     const struct {
@@ -193,6 +285,13 @@ TEST_F(ImageFaults, DamagedImagesGiveStatusesNeverACrashAHangOrAWrite)
         {"a directory that loops back to itself",
          [&](Bytes& bytes) { setFatEntry(bytes, sub, static_cast<std::uint16_t>(sub)); }, "This directory is complete.",
          "Error code:             30"},
+        // Damage that no read meets: the look at the whole volume before the first write finds it.
+        {"two entries that share a chain", [&](Bytes& bytes) { setFirstCluster(bytes, "LOGO.PIC", chart); },
+         "This directory is complete.", "Error code:             30"},
+        {"a file whose chain is a directory's", [&](Bytes& bytes) { setFirstCluster(bytes, "LOGO.PIC", sub); },
+         "This directory is complete.", "Error code:             30"},
+        {"a file whose first cluster is free", [&](Bytes& bytes) { setFatEntry(bytes, picture, 0); },
+         "This directory is complete.", "Error code:             30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,6 +305,82 @@ TEST_F(ImageFaults, DamagedImagesGiveStatusesNeverACrashAHangOrAWrite)
         EXPECT_TRUE(Has(copy.out, c.copyLine)) << copy.out;
         EXPECT_TRUE(ReadFileBytes(image) == bytes) << "a damaged image was written";
     }
+}
+
+// On FAT32 an entry that names the root's cluster claims the root a second time: a copy that
+// replaced that entry would free the root, and the whole volume with it.
+TEST_F(ImageFaults, AnEntryThatNamesTheFat32RootIsDamageThatNoCopyWrites)
+{
+    const FileSet show = ShowWithCharts("QUARTER.SHW", 1, 1, 14, 1000);
+    WriteFiles(show, tree.Path("c/SHOWS"));
+    const TestImage image = fatimages::MakeImage(tree, ImageKind::Disk32);
+    PutFiles(tree, image, OtherVersions(show, 15));
+    Bytes bytes = ReadFileBytes(image.file);
+    fat::VolumeGeometry geometry;
+    ASSERT_EQ(fat::ReadGeometry(bytes, bytes.size(), geometry), DosOk);
+    std::uint64_t slot = 0;
+    {
+        fatimages::MountedImage mounted = fatimages::MountFile(image.file);
+        slot = geometry.ClusterOffset(geometry.rootCluster) +
+               std::uint64_t{fatimages::EntryNamed(*mounted.volume, mounted.volume->Root(), "LOGO.PIC").location.slot} *
+                   fat::directoryEntrySize;
+    }
+    setU16At(bytes, static_cast<std::size_t>(slot) + fat::offsetOfEntryClusterLow,
+             static_cast<std::uint16_t>(geometry.rootCluster));
+    setU16At(bytes, static_cast<std::size_t>(slot) + fat::offsetOfEntryClusterHigh,
+             static_cast<std::uint16_t>(geometry.rootCluster >> 16));
+    WriteFileBytes(image.file, bytes);
+    EXPECT_NE(image.Check(tree).exitCode, 0);
+
+    const BinaryResult copy = Run({"C:\\SHOWS\\QUARTER", "A:\\"}, {{'A', image.file}});
+    EXPECT_TRUE(Has(copy.out, "Error code:             30")) << copy.out;
+    EXPECT_TRUE(Has(copy.out, "Not all files were copied from this slide show :")) << copy.out;
+    EXPECT_TRUE(ReadFileBytes(image.file) == bytes) << "a damaged image was written";
+}
+
+// FAT copies that differ are left as they are found: a run that only reads the image writes
+// nothing, and a copy onto it puts each FAT sector it changes into both copies and no other.
+TEST_F(ImageFaults, FatCopiesThatDifferAreLeftAsFound)
+{
+    const FileSet show = ShowWithCharts("QUARTER.SHW", 1, 1, 16, 1000);
+    WriteFiles(show, tree.Path("c/SHOWS"));
+    const TestImage image = fatimages::MakeImage(tree, ImageKind::Disk16);
+    image.MakeDirectory("SUB");
+    PutFiles(tree, image, show);
+    Bytes bytes = ReadFileBytes(image.file);
+    fat::VolumeGeometry geometry;
+    ASSERT_EQ(fat::ReadGeometry(bytes, bytes.size(), geometry), DosOk);
+    // The second copy marks a free cluster of the FAT's last sector as bad; the first does not.
+    const std::size_t lastSector = static_cast<std::size_t>(geometry.fatOffset + 2 * geometry.fatBytes) -
+                                   geometry.bytesPerSector;
+    setU16At(bytes, lastSector + 10, 0xFFF7);
+    WriteFileBytes(image.file, bytes);
+    const fatimages::ToolRun before = image.Check(tree);
+    ASSERT_NE(before.output.find("differ"), std::string::npos) << before.output;
+
+    tree.Dir("c/OUT");
+    const BinaryResult verify = Run({"VERIFY", "A:\\", "/S"}, {{'A', image.file}});
+    EXPECT_TRUE(Has(verify.out, "This directory is complete.")) << verify.out;
+    const BinaryResult out = Run({"A:\\QUARTER", "C:\\OUT"}, {{'A', image.file}});
+    EXPECT_TRUE(out.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete)))) << out.out;
+    EXPECT_TRUE(ReadFileBytes(image.file) == bytes) << "a run that only read the image wrote it";
+
+    const BinaryResult onto = Run({"C:\\SHOWS\\QUARTER", "A:\\SUB"}, {{'A', image.file}});
+    EXPECT_TRUE(onto.out.ends_with(Lines(ClosingLines("QUARTER.SHW", Completeness::Complete)))) << onto.out;
+    const Bytes after = ReadFileBytes(image.file);
+    const auto copySector = [&](const Bytes& from, std::uint32_t copy, std::uint64_t sector) {
+        const std::size_t at = static_cast<std::size_t>(geometry.fatOffset + copy * geometry.fatBytes +
+                                                        sector * geometry.bytesPerSector);
+        return Bytes(from.begin() + static_cast<std::ptrdiff_t>(at),
+                     from.begin() + static_cast<std::ptrdiff_t>(at + geometry.bytesPerSector));
+    };
+    const std::uint64_t sectors = geometry.fatBytes / geometry.bytesPerSector;
+    for (std::uint64_t sector = 0; sector + 1 < sectors; ++sector)
+        EXPECT_EQ(copySector(after, 0, sector), copySector(after, 1, sector)) << "sector " << sector;
+    for (std::uint32_t copy = 0; copy < 2; ++copy)
+        EXPECT_EQ(copySector(after, copy, sectors - 1), copySector(bytes, copy, sectors - 1));
+    EXPECT_NE(image.Check(tree).output.find("differ"), std::string::npos);
+    ExpectFilesOnImage(tree, image, show, "SUB");
 }
 
 }  // namespace

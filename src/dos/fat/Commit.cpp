@@ -62,7 +62,19 @@ DosStatus Volume::WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t 
 
 DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed)
 {
-    if (writeRefusal_ != DosOk) return writeRefusal_;
+    return CommitClusters(file, CommitMoment::Final, timestamp, committed);
+}
+
+DosStatus Volume::CommitEarly(PendingFile& file)
+{
+    DirectoryEntry committed;
+    return CommitClusters(file, CommitMoment::Early, {}, committed);
+}
+
+DosStatus Volume::CommitClusters(PendingFile& file, CommitMoment moment, DosTimestamp timestamp,
+                                 DirectoryEntry& committed)
+{
+    if (const DosStatus status = ReadyToWrite(); status != DosOk) return status;
     // The directory as the volume keeps it, changed in place by the writes below.
     DirectoryImage* kept = nullptr;
     if (const DosStatus status = WholeDirectory(file.directory_, kept); status != DosOk) return status;
@@ -70,6 +82,8 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
     std::optional<std::uint32_t> slot;
     if (const DosStatus status = FindName(directory, file.name_, slot); status != DosOk) return status;
 
+    const std::size_t usedClusters = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(file.length_) + geometry_.bytesPerCluster - 1) / geometry_.bytesPerCluster);
     std::array<std::uint8_t, directoryEntrySize> entry{};
     std::vector<std::uint32_t> oldChain;
     if (slot) {
@@ -84,14 +98,32 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
             if (const DosStatus status = WholeChain(oldHead, oldChain); status != DosOk) return status;
     } else {
         StoreName(entry, file.name_);
+    }
+    // Clusters the name holds already (a file committed early, or written in place) stay where
+    // they are, the first of the old chain: only what lies past the new end is freed.
+    std::vector<std::uint32_t> freed = oldChain;
+    if (file.clustersInPlace_ > 0) {
+        const std::size_t held = std::min(file.clustersInPlace_, file.clusters_.size());
+        if (oldChain.size() < held ||
+            !std::equal(file.clusters_.begin(), file.clusters_.begin() + static_cast<std::ptrdiff_t>(held),
+                        oldChain.begin()))
+            return Damaged();
+        freed.erase(freed.begin(), freed.begin() + static_cast<std::ptrdiff_t>(std::min(usedClusters, held)));
+    } else if (moment == CommitMoment::Early && oldChain.empty()) {
+        // Nothing would be freed: the early commit gains no room.
+        return DosErrorShortTransfer;
+    }
+    if (moment == CommitMoment::Final) {
+        setU8At(entry, offsetOfEntryAttributes,
+                static_cast<std::uint8_t>(u8At(entry, offsetOfEntryAttributes) | DosAttributeArchive));
+        // A file written is made anew: its creation stamp is its write stamp.
+        setU8At(entry, offsetOfEntryCreationTenths, 0);
         setU16At(entry, offsetOfEntryCreationTime, timestamp.time);
         setU16At(entry, offsetOfEntryCreationDate, timestamp.date);
+        setU16At(entry, offsetOfEntryTime, timestamp.time);
+        setU16At(entry, offsetOfEntryDate, timestamp.date);
+        setU16At(entry, offsetOfEntryAccessDate, timestamp.date);
     }
-    setU8At(entry, offsetOfEntryAttributes,
-            static_cast<std::uint8_t>(u8At(entry, offsetOfEntryAttributes) | DosAttributeArchive));
-    setU16At(entry, offsetOfEntryTime, timestamp.time);
-    setU16At(entry, offsetOfEntryDate, timestamp.date);
-    setU16At(entry, offsetOfEntryAccessDate, timestamp.date);
     setU32At(entry, offsetOfEntrySize, file.length_);
 
     std::optional<std::uint32_t> freeSlot;
@@ -104,18 +136,32 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
         }
     }
 
-    file.ReleaseClustersFrom((static_cast<std::uint64_t>(file.length_) + geometry_.bytesPerCluster - 1) /
-                             geometry_.bytesPerCluster);
-    const std::vector<std::uint32_t> chain = std::move(file.clusters_);
-    file.clusters_.clear();
+    std::vector<std::uint32_t> chain;
+    if (moment == CommitMoment::Final) {
+        file.ReleaseClustersFrom(usedClusters);
+        chain = std::move(file.clusters_);
+        file.clusters_.clear();
+    } else {
+        chain.assign(file.clusters_.begin(), file.clusters_.begin() + static_cast<std::ptrdiff_t>(usedClusters));
+    }
+    // Every FAT entry the commit changes must lie where the copies agree.
+    std::vector<std::uint32_t> changing = chain;
+    changing.insert(changing.end(), freed.begin(), freed.end());
+    if (!slot && !freeSlot) changing.insert(changing.end(), {directory.clusters.back(), *file.growthCluster_});
+    if (!FatMayChange(changing)) return DosErrorReadFault;
+
     StoreFirstCluster(entry, chain.empty() ? 0 : chain.front(), geometry_.type);
     ChainInFat(chain);
-    if (!chain.empty()) {
+    if (!chain.empty() && moment == CommitMoment::Final) {
         // The rest of the last cluster lies past the file's end: zeros there let the next file's
         // data join this one's in the batch.
         const std::uint64_t lastCluster = geometry_.ClusterOffset(chain.back());
         const std::uint64_t usedInLast = file.length_ - (chain.size() - 1) * std::uint64_t{geometry_.bytesPerCluster};
         batch_.FillWithZeros(lastCluster + usedInLast, lastCluster + geometry_.bytesPerCluster);
+    }
+    if (moment == CommitMoment::Early) {
+        file.clustersInPlace_ = chain.size();
+        file.tookOldPlace_ = true;
     }
 
     if (!slot && !freeSlot) {
@@ -138,20 +184,21 @@ DosStatus Volume::CommitFile(PendingFile& file, DosTimestamp timestamp, Director
     if (const DosStatus status = WriteSlots(directory, *slot, 1); status != DosOk) return status;
     if (const DosStatus status = DeleteLongNames(directory, *slot, LongNameChecksum(entry)); status != DosOk)
         return status;
-    if (const DosStatus status = FreeChain(oldChain); status != DosOk) return status;
+    if (const DosStatus status = FreeChain(freed); status != DosOk) return status;
     FreeCountChanged();
     return DosOk;
 }
 
 DosStatus Volume::Delete(const DirectoryEntry& entry)
 {
-    if (writeRefusal_ != DosOk) return writeRefusal_;
+    if (const DosStatus status = ReadyToWrite(); status != DosOk) return status;
     if (entry.IsDirectory() || entry.IsReadOnly()) return DosErrorAccessDenied;
     DirectoryImage directory;
     if (const DosStatus status = CheckStillThere(entry, directory); status != DosOk) return status;
     std::vector<std::uint32_t> chain;
     if (entry.firstCluster != 0)
         if (const DosStatus status = WholeChain(entry.firstCluster, chain); status != DosOk) return status;
+    if (!FatMayChange(chain)) return DosErrorReadFault;
 
     // The long-name entries go after the 8.3 entry: a run cut off between the two leaves orphaned
     // long-name entries, never a long name that leads to nothing.
@@ -167,7 +214,7 @@ DosStatus Volume::Delete(const DirectoryEntry& entry)
 
 DosStatus Volume::SetTime(const DirectoryEntry& entry, DosTimestamp timestamp)
 {
-    if (writeRefusal_ != DosOk) return writeRefusal_;
+    if (const DosStatus status = ReadyToWrite(); status != DosOk) return status;
     DirectoryImage directory;
     if (const DosStatus status = CheckStillThere(entry, directory); status != DosOk) return status;
     const std::span<std::uint8_t> bytes = directory.Slot(entry.location.slot);

@@ -76,11 +76,16 @@ DosStatus FatFile::Write(std::span<const std::uint8_t> bytes, std::size_t& done)
 {
     done = 0;
     const DosStatus started = StartWriting();
-    // Replacing needs room for a copy of the whole old file first; a volume without it takes nothing.
-    if (started == DosErrorShortTransfer) return DosOk;
+    // A volume without room to start the replacement takes nothing: DOS's short write, and a
+    // close that says the file was not written.
+    if (started == DosErrorShortTransfer) {
+        notStarted_ = started;
+        return DosOk;
+    }
     if (started != DosOk) return started;
     const DosStatus status = pending_.Write(position_, bytes, done);
     position_ += static_cast<std::uint32_t>(done);
+    NoteTakenPlace();
     // A full volume is DOS's short write, which the caller sees from `done`.
     return status == DosErrorShortTransfer ? DosOk : status;
 }
@@ -88,7 +93,17 @@ DosStatus FatFile::Write(std::span<const std::uint8_t> bytes, std::size_t& done)
 DosStatus FatFile::EndHere()
 {
     if (const DosStatus started = StartWriting(); started != DosOk) return started;
-    return pending_.SetLength(position_);
+    const DosStatus status = pending_.SetLength(position_);
+    NoteTakenPlace();
+    return status;
+}
+
+void FatFile::NoteTakenPlace()
+{
+    // A replacement that took the old file's place changed the name's entry: searches must see it.
+    if (!pending_.TookOldPlace() || placeTaken_) return;
+    placeTaken_ = true;
+    shared_->Changed(directory_);
 }
 
 DosStatus FatFile::Seek(std::uint32_t position)
@@ -134,9 +149,10 @@ DosStatus FatFile::SetTime(const FileTime& time)
 
 DosStatus FatFile::Close(CloseAction action)
 {
-    if (!pending_.IsOpen()) return DosOk;
+    if (!pending_.IsOpen()) return action == CloseAction::Abandon ? DosOk : notStarted_;
     if (action == CloseAction::Abandon) {
         pending_.Abandon();
+        if (placeTaken_) shared_->Changed(directory_);
         return DosOk;
     }
     DirectoryEntry committed;

@@ -37,6 +37,7 @@ public:
 private:
     DosStatus StartWriting();
     DosStatus ReadAhead(std::span<std::uint8_t> bytes, std::size_t& done);
+    void NoteTakenPlace();
 
     std::shared_ptr<SharedVolume> shared_;  // declared first, so that the volume outlives the files below
     DirectoryRef directory_;
@@ -45,6 +46,9 @@ private:
     FileWrites writes_ = FileWrites::Refused;
     PendingFile pending_;
     std::uint32_t position_ = 0;
+    // A write that could not start the replacement: the close reports it, as a commit that failed.
+    DosStatus notStarted_ = DosOk;
+    bool placeTaken_ = false;  // the replacement took the old file's place, and the listing was told
     // A time given to the file: DOS stamps a written file with it at its close.
     std::optional<FileTime> keptTime_;
     // DOS programs move files in small pieces, and each piece moved to or from the image alone

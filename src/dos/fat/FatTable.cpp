@@ -25,24 +25,21 @@ DosStatus FatTable::Load(ImageAccess& image, std::uint64_t volumeOffset, const V
     if (const DosStatus status = image.ReadAt(volumeOffset + geometry.fatOffset, bytes_); status != DosOk)
         return status;
 
-    copyDifferences_.assign(geometry.fatCount - 1, {});
+    const std::size_t sectors = SectorOf(bytes_.size() + geometry.bytesPerSector - 1);
+    differingSectors_.assign(sectors, false);
+    changedSectors_.assign(sectors, false);
+    anyChanged_ = false;
     std::vector<std::uint8_t> piece(comparePiece);
     for (std::uint32_t copy = 1; copy < geometry.fatCount; ++copy) {
-        Difference& difference = copyDifferences_[copy - 1];
-        difference.first = bytes_.size();
         for (std::size_t start = 0; start < bytes_.size(); start += comparePiece) {
             const std::size_t length = std::min(comparePiece, bytes_.size() - start);
             const std::span<std::uint8_t> window(piece.data(), length);
             const DosStatus status = image.ReadAt(volumeOffset + geometry.fatOffset + copy * geometry.fatBytes + start,
                                                   window);
             if (status != DosOk) return status;
-            for (std::size_t i = 0; i < length; ++i) {
-                if (window[i] == bytes_[start + i]) continue;
-                difference.first = std::min<std::uint64_t>(difference.first, start + i);
-                difference.end = start + i + 1;
-            }
+            for (std::size_t i = 0; i < length; ++i)
+                if (window[i] != bytes_[start + i]) differingSectors_[SectorOf(start + i)] = true;
         }
-        if (difference.end == 0) difference.first = 0;
     }
 
     pointersTo_.assign(static_cast<std::size_t>(geometry.LastCluster()) + 1, 0);
@@ -68,8 +65,19 @@ DosStatus FatTable::Load(ImageAccess& image, std::uint64_t volumeOffset, const V
             if (next == EntryMeaning::Free || next == EntryMeaning::Bad) damaged_ = true;
         }
     }
-    changedFirst_ = changedEnd_ = 0;
     return DosOk;
+}
+
+bool FatTable::MayChange(std::uint32_t cluster) const
+{
+    // A FAT12 entry may straddle two sectors.
+    const std::uint64_t first = geometry_.type == FatType::Fat12   ? cluster + cluster / 2
+                                : geometry_.type == FatType::Fat16 ? std::uint64_t{cluster} * 2
+                                                                   : std::uint64_t{cluster} * 4;
+    const std::uint64_t last = first + (geometry_.type == FatType::Fat32 ? 3 : 1);
+    for (std::size_t sector = SectorOf(first); sector <= SectorOf(last) && sector < differingSectors_.size(); ++sector)
+        if (differingSectors_[sector]) return false;
+    return true;
 }
 
 std::uint32_t FatTable::Entry(std::uint32_t cluster) const
@@ -147,34 +155,39 @@ void FatTable::SetEntry(std::uint32_t cluster, std::uint32_t value)
 void FatTable::MarkChanged(std::uint64_t first, std::uint64_t end)
 {
     end = std::min<std::uint64_t>(end, bytes_.size());
-    if (changedEnd_ == 0) {
-        changedFirst_ = first;
-        changedEnd_ = end;
-        return;
-    }
-    changedFirst_ = std::min(changedFirst_, first);
-    changedEnd_ = std::max(changedEnd_, end);
+    for (std::size_t sector = SectorOf(first); first < end && sector <= SectorOf(end - 1); ++sector)
+        changedSectors_[sector] = true;
+    anyChanged_ = true;
 }
 
-DosStatus FatTable::WriteChanges(ImageAccess& image, FatCopies copies)
+DosStatus FatTable::WriteChanges(ImageAccess& image)
 {
-    const auto writeRange = [&](std::uint32_t copy, std::uint64_t first, std::uint64_t end) -> DosStatus {
-        if (end <= first) return DosOk;
-        const std::span<const std::uint8_t> bytes(bytes_.data() + first, static_cast<std::size_t>(end - first));
-        return image.WriteAt(volumeOffset_ + geometry_.fatOffset + copy * geometry_.fatBytes + first, bytes);
-    };
-    if (const DosStatus status = writeRange(0, changedFirst_, changedEnd_); status != DosOk) return status;
-    for (std::uint32_t copy = 1; copy < geometry_.fatCount; ++copy) {
-        Difference& difference = copyDifferences_[copy - 1];
-        if (changedEnd_ != 0) {
-            difference.first = difference.end == 0 ? changedFirst_ : std::min(difference.first, changedFirst_);
-            difference.end = std::max(difference.end, changedEnd_);
+    if (!anyChanged_) return DosOk;
+    const std::size_t sectors = changedSectors_.size();
+    // The volume asks MayChange before it changes an entry; a sector whose copies differ that is
+    // changed all the same is not written over the copy that may be the intact one.
+    for (std::size_t sector = 0; sector < sectors; ++sector)
+        if (changedSectors_[sector] && differingSectors_[sector]) return DosErrorReadFault;
+    for (std::uint32_t copy = 0; copy < geometry_.fatCount; ++copy) {
+        for (std::size_t first = 0; first < sectors;) {
+            if (!changedSectors_[first]) {
+                ++first;
+                continue;
+            }
+            std::size_t end = first;
+            while (end < sectors && changedSectors_[end]) ++end;
+            const std::uint64_t from = std::uint64_t{geometry_.bytesPerSector} * first;
+            const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{geometry_.bytesPerSector} * end,
+                                                             bytes_.size());
+            const std::span<const std::uint8_t> bytes(bytes_.data() + from, static_cast<std::size_t>(to - from));
+            const DosStatus status = image.WriteAt(
+                volumeOffset_ + geometry_.fatOffset + std::uint64_t{copy} * geometry_.fatBytes + from, bytes);
+            if (status != DosOk) return status;
+            first = end;
         }
-        if (copies == FatCopies::First) continue;
-        if (const DosStatus status = writeRange(copy, difference.first, difference.end); status != DosOk) return status;
-        difference = {};
     }
-    changedFirst_ = changedEnd_ = 0;
+    changedSectors_.assign(sectors, false);
+    anyChanged_ = false;
     return DosOk;
 }
 

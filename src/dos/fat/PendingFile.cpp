@@ -29,7 +29,7 @@ std::size_t ClustersFor(std::uint64_t bytes, std::uint32_t clusterBytes)
 
 DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom start, PendingFile& file)
 {
-    if (writeRefusal_ != DosOk) return writeRefusal_;
+    if (const DosStatus status = ReadyToWrite(); status != DosOk) return status;
     if (!IsWritableName(name)) return DosErrorAccessDenied;
     DirectoryImage* directory = nullptr;
     if (const DosStatus status = WholeDirectory(ref, directory); status != DosOk) return status;
@@ -43,7 +43,18 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
     if (slot) {
         const DirectoryEntry existing = EntryOfSlot(*directory, *slot);
         if (existing.IsDirectory() || existing.IsReadOnly()) return DosErrorAccessDenied;
-        if (start == StartFrom::OldContent) {
+        const std::uint32_t clusterBytes = geometry_.bytesPerCluster;
+        if (start == StartFrom::OldContent && existing.firstCluster != 0 &&
+            GetFreeSpace().freeClusters < ClustersFor(existing.size, clusterBytes)) {
+            // No room for a copy beside the old file: it is written in place, as DOS wrote it.
+            std::vector<std::uint32_t> chain;
+            if (const DosStatus status = WholeChain(existing.firstCluster, chain); status != DosOk) return status;
+            if (chain.size() < ClustersFor(existing.size, clusterBytes)) return Damaged();
+            begun.clusters_ = std::move(chain);
+            begun.clustersInPlace_ = begun.clusters_.size();
+            begun.length_ = existing.size;
+        } else if (start == StartFrom::OldContent) {
+            begun.oldFile_ = PendingFile::OldFile::BeingCopied;
             FileReader reader;
             if (const DosStatus status = OpenForReading(existing, reader); status != DosOk) return status;
             std::vector<std::uint8_t> piece(std::min<std::size_t>(copyPiece, existing.size));
@@ -55,6 +66,7 @@ DosStatus Volume::BeginFile(DirectoryRef ref, const EntryName& name, StartFrom s
                     return status;
                 at += static_cast<std::uint32_t>(read);
             }
+            begun.oldFile_ = PendingFile::OldFile::MayGiveWay;
         }
     } else if (!FreeSlot(*directory)) {
         // DOS grew the directory when it made the entry, before any data; the cluster is held now
@@ -80,6 +92,9 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept
     other.clusters_.clear();
     length_ = std::exchange(other.length_, 0);
     growthCluster_ = std::exchange(other.growthCluster_, std::nullopt);
+    clustersInPlace_ = std::exchange(other.clustersInPlace_, 0);
+    oldFile_ = std::exchange(other.oldFile_, OldFile::MayGiveWay);
+    tookOldPlace_ = std::exchange(other.tookOldPlace_, false);
     return *this;
 }
 
@@ -90,6 +105,9 @@ void PendingFile::Abandon()
     if (growthCluster_) volume_->ReleaseCluster(*growthCluster_);
     growthCluster_.reset();
     length_ = 0;
+    clustersInPlace_ = 0;
+    oldFile_ = OldFile::MayGiveWay;
+    tookOldPlace_ = false;
     volume_ = nullptr;
 }
 
@@ -159,7 +177,18 @@ DosStatus PendingFile::Write(std::uint32_t position, std::span<const std::uint8_
     const std::uint32_t clusterBytes = volume_->geometry_.bytesPerCluster;
     const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(position) + bytes.size(),
                                                          largestFile);
-    const DosStatus room = EnsureClusters(ClustersFor(wanted, clusterBytes));
+    const std::size_t needed = ClustersFor(wanted, clusterBytes);
+    DosStatus room = EnsureClusters(needed);
+    if (room != DosOk && clustersInPlace_ == 0 && oldFile_ == OldFile::MayGiveWay) {
+        // What DOS would have fitted in place fits: the part written so far takes the old file's
+        // place, and the old file's clusters are free for the rest.
+        const DosStatus early = volume_->CommitEarly(*this);
+        if (early == DosOk) {
+            room = EnsureClusters(needed);
+        } else if (early != DosErrorShortTransfer) {
+            return early;
+        }
+    }
     const std::uint64_t end = std::min<std::uint64_t>(wanted,
                                                       static_cast<std::uint64_t>(clusters_.size()) * clusterBytes);
     const std::size_t length = end > position ? static_cast<std::size_t>(end - position) : 0;

@@ -22,10 +22,7 @@ DosStatus Volume::Mount(ImageAccess& image, int partition, std::unique_ptr<Volum
     std::unique_ptr<Volume> mounted(new Volume(image, place, geometry));
     if (mounted->fat_.Load(image, place.offset, geometry) != DosOk) return DosErrorDriveNotReady;
     mounted->reserved_.assign(static_cast<std::size_t>(geometry.LastCluster()) + 1, false);
-    if (image.Writes() == ImageWrites::Refused)
-        mounted->writeRefusal_ = DosErrorWriteProtected;
-    else if (mounted->fat_.FoundDamaged())
-        mounted->writeRefusal_ = DosErrorReadFault;
+    if (mounted->fat_.FoundDamaged()) mounted->writeRefusal_ = DosErrorReadFault;
 
     if (geometry.type == FatType::Fat32 && geometry.fsInfoSector != 0) {
         std::vector<std::uint8_t> sector(geometry.bytesPerSector);
@@ -126,7 +123,11 @@ void Volume::ReleaseCluster(std::uint32_t cluster)
     --reservedCount_;
 }
 
-DosStatus Volume::RefusalOfWrites() const { return writeRefusal_; }
+DosStatus Volume::RefusalOfWrites() const
+{
+    if (image_.Writes() == ImageWrites::Refused) return DosErrorWriteProtected;
+    return writeRefusal_;
+}
 
 DosStatus Volume::ReadData(std::uint64_t volumeOffset, std::span<std::uint8_t> buffer)
 {
@@ -188,14 +189,9 @@ DosStatus Volume::WriteBatchOut()
 DosStatus Volume::WriteDeferred()
 {
     if (const DosStatus status = WriteBatchOut(); status != DosOk) return status;
-    // A volume found damaged, or whose write failed, is left as it is: its other copies and its
-    // count are what fsck.fat mends, and writing them could spread what went wrong.
-    if (writeRefusal_ != DosOk) return DosOk;
-    if (const DosStatus status = fat_.WriteChanges(image_, FatCopies::All); status != DosOk) {
-        writeRefusal_ = status;
-        return status;
-    }
-    if (!freeCountChanged_) return DosOk;
+    // A volume found damaged, or whose write failed, is left as it is: its count is what fsck.fat
+    // mends, and writing it could spread what went wrong.
+    if (writeRefusal_ != DosOk || !freeCountChanged_) return DosOk;
     freeCountChanged_ = false;
     return WriteFreeCount();
 }
@@ -231,8 +227,8 @@ DosStatus Volume::Flush()
 
 Volume::~Volume()
 {
-    // A run that lets its volume go without a flush (one that ends early) still leaves the copies
-    // equal; a failure here has no one left to tell.
+    // A run that lets its volume go without a flush (one that ends early) still puts what it
+    // gathered on the image; a failure here has no one left to tell.
     static_cast<void>(WriteDeferred());
 }
 

@@ -23,19 +23,21 @@
 //
 // Damage is met, never followed: a chain that leaves the volume, runs into a free cluster, loops or
 // crosses another is a read fault (30) at the cluster where it is met, and so is a directory that
-// loops. From the moment damage is found, and after any write that failed, the volume takes no
+// loops. A volume is written only by a run that changes a file on it: mounting, listing and
+// reading never write. Before its first write the whole volume is looked at once, as fsck.fat -n
+// looks (VolumeCheck.cpp), for clusters claimed twice, first clusters free or outside the volume,
+// and loops. From the moment damage is found, and after any write that failed, the volume takes no
 // more writes: every operation that would write gives 30 (29 after a failed write), so that a
-// damaged volume is never made worse.
+// damaged volume is never made worse. A change to a FAT sector whose copies differ is refused
+// with 30 too: which copy is intact is not known.
 //
 // Writes keep a file whole across a run cut off at any moment: a file's new clusters are written
-// first (they are free on the disk until then), then chained in the FAT, then its directory entry
-// is written (in its own slot when it replaces a file), and the old chain is freed last. Each
-// step is one write of the image (to the data, to the first FAT copy, or to directory slots), so
-// that a cut leaves at worst clusters allocated to no file, FAT copies that differ, a free count
-// that is off, or long-name entries whose 8.3 entry has gone, all of which fsck.fat mends without
-// loss. The first copy is the one every reader takes: the other copies, and FAT32's count of free
-// clusters, are brought up to it when the volume is flushed or let go, which spares each file
-// written two writes of the image.
+// first (they are free on the disk until then), then chained in the FAT (each changed sector into
+// every copy, the first copy first), then its directory entry is written (in its own slot when it
+// replaces a file), and the old chain is freed last. A cut thus leaves at worst clusters
+// allocated to no file, FAT copies that differ, a free count that is off, or long-name entries
+// whose 8.3 entry has gone, all of which fsck.fat mends without loss. FAT32's count of free
+// clusters is brought up to date when the volume is flushed or let go.
 //
 // The steps of many files are gathered into one batch (WriteBatch.h), which lands in the same
 // order: all its data, then the first FAT copy, then its directory bytes. A file committed is
@@ -148,7 +150,9 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // Writes at `position`; a gap after the end reads as zeros. When the volume is full the write
+    // Writes at `position`; a gap after the end reads as zeros. A replacement that runs out of room
+    // beside the old file takes the old file's place then and goes on in it (the name then holds
+    // the part written so far whatever follows). When the volume is full all the same the write
     // stops at the byte that does not fit: 14, with `done` the bytes written before it.
     [[nodiscard]] DosStatus Write(std::uint32_t position, std::span<const std::uint8_t> bytes, std::size_t& done);
     // The new file's bytes, as a handle open for reading and writing sees them.
@@ -162,6 +166,9 @@ public:
     [[nodiscard]] DosStatus Reserve(std::uint32_t length);
     std::uint32_t Length() const { return length_; }
     bool IsOpen() const { return volume_ != nullptr; }
+    // The file stands under its name already: it took the old file's place to go on writing
+    // (see Write), so the name's entry has changed before the commit.
+    bool TookOldPlace() const { return tookOldPlace_; }
 
     // Puts the file under its name with the given time and the archive bit. The name is looked up
     // again now: a file of that name is replaced in its own slot (keeping its other attributes),
@@ -189,6 +196,14 @@ private:
     // A directory with no free slot grows when the file commits; the cluster for that is held
     // from the start, as DOS took it when it made the entry.
     std::optional<std::uint32_t> growthCluster_;
+    // The first clusters that stand under the name already: a replacement that ran out of room
+    // beside the old file took its place (committed early), or one that could not copy the old
+    // file is written in place, as DOS wrote. Zero for a file written whole beside the old one.
+    std::size_t clustersInPlace_ = 0;
+    // While the old file is being copied it must stay where it is: its clusters are still read.
+    enum class OldFile : std::uint8_t { MayGiveWay, BeingCopied };
+    OldFile oldFile_ = OldFile::MayGiveWay;
+    bool tookOldPlace_ = false;
 };
 
 class Volume {
@@ -279,6 +294,12 @@ private:
     [[nodiscard]] DosStatus WholeChain(std::uint32_t head, std::vector<std::uint32_t>& chain);
     [[nodiscard]] DosStatus Damaged();
 
+    // The look before the first write (VolumeCheck.cpp).
+    [[nodiscard]] DosStatus ReadyToWrite();
+    [[nodiscard]] DosStatus CheckWholeVolume();
+    bool ClaimChain(std::uint32_t head, std::vector<bool>& claimed) const;
+    bool FatMayChange(std::span<const std::uint32_t> clusters) const;
+
     // Clusters for files being written.
     std::optional<std::uint32_t> ReserveCluster();
     void ReleaseCluster(std::uint32_t cluster);
@@ -321,6 +342,12 @@ private:
     [[nodiscard]] DosStatus WriteEntryInFreeSlot(DirectoryImage& directory, std::uint32_t slot,
                                                  std::span<const std::uint8_t> entry);
     [[nodiscard]] DosStatus CommitFile(PendingFile& file, DosTimestamp timestamp, DirectoryEntry& committed);
+    // A replacement that runs out of room beside the old file takes its place at once, its entry
+    // keeping the old times, and goes on there; 14 when that frees nothing.
+    [[nodiscard]] DosStatus CommitEarly(PendingFile& file);
+    enum class CommitMoment : std::uint8_t { Early, Final };
+    [[nodiscard]] DosStatus CommitClusters(PendingFile& file, CommitMoment moment, DosTimestamp timestamp,
+                                           DirectoryEntry& committed);
     void ChainInFat(const std::vector<std::uint32_t>& chain);
 
     ImageAccess& image_;
@@ -343,6 +370,7 @@ private:
     bool batchLost_ = false;
     // 0 while the volume takes writes; else the status every write gets.
     DosStatus writeRefusal_ = DosOk;
+    bool wholeVolumeChecked_ = false;
 };
 
 }  // namespace reelpack::fat

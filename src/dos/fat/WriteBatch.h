@@ -6,7 +6,7 @@
 // stretches of one file each.
 //
 // What a batch holds lands in three steps, in this order: the data (one stretch of the disk,
-// written into clusters that are free on the disk), then the changes to the first FAT copy, then
+// written into clusters that are free on the disk), then the FAT's changed sectors, then
 // the directory bytes, in the order they were written. Every file whose commit is in the batch
 // thus has its data on the disk before its chain, and its chain before its entry, as when each
 // went to the image at once; a run cut off in the middle leaves each name with its old file or
@@ -61,7 +61,7 @@ public:
         data_.resize(data_.size() + static_cast<std::size_t>(to - from), 0);
     }
 
-    // The FAT has changes for its first copy (the table itself keeps which bytes).
+    // The FAT has changes (the table itself keeps which sectors).
     void FatChanged() { fatChanged_ = true; }
 
     // Takes directory bytes at a volume offset; false when the batch holds as many as it may.
@@ -92,7 +92,7 @@ public:
     {
         DosStatus status = DosOk;
         if (!data_.empty()) status = image.WriteAt(volumeOffset + dataAt_, data_);
-        if (status == DosOk && fatChanged_) status = fat.WriteChanges(image, FatCopies::First);
+        if (status == DosOk && fatChanged_) status = fat.WriteChanges(image);
         for (const Write& write : directoryWrites_) {
             if (status != DosOk) break;
             status = image.WriteAt(volumeOffset + write.offset, write.bytes);

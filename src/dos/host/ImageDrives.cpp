@@ -34,9 +34,9 @@ public:
 
 }  // namespace
 
-const ImageDrives::OpenedFile* ImageDrives::FileFor(const std::string& path)
+ImageDrives::OpenedFile* ImageDrives::FileFor(const std::string& path, DriveUse use)
 {
-    const auto known = [&](const ImageFileIdentity& identity) -> const OpenedFile* {
+    const auto known = [&](const ImageFileIdentity& identity) -> OpenedFile* {
         const auto found = std::find_if(files_.begin(), files_.end(),
                                         [&](const OpenedFile& file) { return file.identity == identity; });
         return found == files_.end() ? nullptr : &*found;
@@ -44,20 +44,26 @@ const ImageDrives::OpenedFile* ImageDrives::FileFor(const std::string& path)
     std::optional<ImageFileIdentity> identity;
     std::unique_ptr<fat::ImageAccess> image;
     const DosStatus status = OpenImageFileOnce(
-        path, [&](const ImageFileIdentity& candidate) { return known(candidate) != nullptr; }, identity, image);
+        path, use, [&](const ImageFileIdentity& candidate) { return known(candidate) != nullptr; }, identity, image);
     if (!identity) return nullptr;
-    if (const OpenedFile* file = known(*identity)) return file;
+    if (OpenedFile* file = known(*identity)) return file;
     // A file that could not be locked is remembered too, so that a run holding it is waited for once.
-    files_.push_back({*identity, status, std::move(image)});
+    files_.push_back({*identity, status, std::move(image), use});
     return &files_.back();
 }
 
-std::unique_ptr<Disk> ImageDrives::DiskFor(const std::string& path, int partition)
+std::unique_ptr<Disk> ImageDrives::DiskFor(const std::string& path, int partition, DriveUse use)
 {
-    const OpenedFile* file = FileFor(path);
+    OpenedFile* file = FileFor(path, use);
+    if (file == nullptr || file->status != DosOk) return std::make_unique<NotReadyDisk>();
+    if (use == DriveUse::ReadAndWrite && file->use == DriveUse::ReadOnly) {
+        // What the letters before this one read was read under the shared lock, which no run that
+        // writes the image can hold: the volumes mounted from it are still as the disk stands.
+        if (WidenImageToWrites(*file->image) != DosOk) return std::make_unique<NotReadyDisk>();
+        file->use = DriveUse::ReadAndWrite;
+    }
     fat::VolumePlace place;
-    if (file == nullptr || file->status != DosOk || fat::LocateVolume(*file->image, partition, place) != DosOk)
-        return std::make_unique<NotReadyDisk>();
+    if (fat::LocateVolume(*file->image, partition, place) != DosOk) return std::make_unique<NotReadyDisk>();
     const auto mounted = std::find_if(volumes_.begin(), volumes_.end(), [&](const MountedVolume& volume) {
         return volume.image == file->image.get() && volume.offset == place.offset;
     });

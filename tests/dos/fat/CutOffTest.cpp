@@ -149,8 +149,8 @@ TEST_F(CutOffTest, FilesWrittenOneAfterAnotherAreEachOldOrWhole)
 
         std::size_t writes = 0;
         static_cast<void>(RunCutOff(base, allWrites, run, writes));
-        // Fewer than one write for each file's data, chain and entry.
-        EXPECT_LT(writes, 3 * files.size());
+        // Fewer than one write for each file's data, each FAT copy's share of its chain, and its entry.
+        EXPECT_LT(writes, 4 * files.size());
         for (std::size_t cut = 0; cut <= writes; ++cut) {
             SCOPED_TRACE("cut off after " + std::to_string(cut) + " of " + std::to_string(writes) + " writes");
             std::size_t taken = 0;

@@ -34,6 +34,16 @@ struct Floppy {
         while (Entry(chain.back()) < 0xFF8 && chain.size() < 100) chain.push_back(Entry(chain.back()));
         return chain;
     }
+    // The first cluster of a root directory entry, by its name as the directory stores it.
+    void SetFirstCluster(std::string_view name, std::uint32_t cluster)
+    {
+        const fat::EntryName stored = StoredName(name);
+        for (std::uint32_t slot = 0; slot < geometry.rootEntryCount; ++slot) {
+            const std::size_t at = geometry.rootDirectoryOffset + slot * fat::directoryEntrySize;
+            if (std::equal(stored.begin(), stored.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+                setU16At(bytes, at + fat::offsetOfEntryClusterLow, static_cast<std::uint16_t>(cluster));
+        }
+    }
     std::uint32_t FreeCluster() const
     {
         std::uint32_t cluster = geometry.LastCluster();
@@ -90,6 +100,14 @@ protected:
         EXPECT_EQ(volume.SetTime(b, {1, 2}), DosErrorReadFault);
         EXPECT_EQ(memory.WritesTaken(), 0u);
         EXPECT_EQ(memory.Bytes(), damaged);
+    }
+
+    // fsck.fat -n's judgement of an image's bytes.
+    ToolRun Fsck(const Bytes& bytes)
+    {
+        const TestImage judged{tree.Path("judged.img"), ImageKind::Floppy12, 0, bytes.size()};
+        WriteFileBytes(judged.file, bytes);
+        return judged.Check(tree);
     }
 
     TempTree tree;
@@ -178,6 +196,174 @@ TEST_F(DamageTest, ADirectoryThatLoopsIsAReadFault)
         EXPECT_EQ(status, DosErrorReadFault);
         ExpectNoWrites(*volume, *damaged.memory, damaged.floppy.bytes);
     }
+}
+
+// Damage that no read has met yet is found by the look at the whole volume before its first write,
+// as fsck.fat -n finds it: the volume then takes no write at all, and its files still read.
+TEST_F(DamageTest, AVolumeFoundDamagedBeforeItsFirstWriteTakesNoWriteAtAll)
+{
+    const auto& ca = a;
+    const auto& cb = b;
+    const std::uint32_t subCluster = sub;
+    const struct {
+        const char* what;
+        std::function<void(Floppy&)> apply;
+    } damages[] = {
+        // B.DAT's own clusters are then lost ones, which is no damage: only the sharing is.
+        {"two entries share a chain", [&](Floppy& f) { f.SetFirstCluster("B.DAT", ca[0]); }},
+        {"one chain runs into another", [&](Floppy& f) { f.SetEntry(cb[2], ca[1]); }},
+        {"a file's chain is a directory's", [&](Floppy& f) { f.SetFirstCluster("B.DAT", subCluster); }},
+        {"a first cluster is free",
+         [&](Floppy& f) {
+             for (const std::uint32_t cluster : cb) f.SetEntry(cluster, 0);
+         }},
+        {"a first cluster lies outside the volume",
+         [&](Floppy& f) { f.SetFirstCluster("B.DAT", f.geometry.LastCluster() + 1); }},
+        {"a chain loops", [&](Floppy& f) { f.SetEntry(cb[2], cb[1]); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        Damaged damaged = MountDamaged(damage.apply);
+        ASSERT_TRUE(damaged.volume);
+        EXPECT_NE(Fsck(damaged.floppy.bytes).exitCode, 0) << "fsck.fat finds no damage";
+        fat::Volume& volume = *damaged.volume;
+
+        // A new file, a replacement and a deletion of the file no damage touches, all refused.
+        EXPECT_EQ(WriteFile(volume, volume.Root(), "NEW.DAT", Pattern(700, 7)), DosErrorReadFault);
+        EXPECT_EQ(WriteFile(volume, volume.Root(), "A.DAT", Pattern(700, 7)), DosErrorReadFault);
+        fat::DirectoryRef inSub;
+        ASSERT_EQ(volume.Enter(EntryNamed(volume, volume.Root(), "SUB"), inSub), DosOk);
+        EXPECT_EQ(volume.Delete(EntryNamed(volume, inSub, "C.DAT")), DosErrorReadFault);
+        EXPECT_EQ(volume.Flush(), DosOk);
+        damaged.volume.reset();
+        EXPECT_EQ(damaged.memory->WritesTaken(), 0u);
+        EXPECT_EQ(damaged.memory->Bytes(), damaged.floppy.bytes);
+
+        ASSERT_EQ(fat::Volume::Mount(*damaged.memory, fat::firstFatPartition, damaged.volume), DosOk);
+        fat::DirectoryRef again;
+        ASSERT_EQ(damaged.volume->Enter(EntryNamed(*damaged.volume, damaged.volume->Root(), "SUB"), again), DosOk);
+        EXPECT_EQ(ReadWhole(*damaged.volume, EntryNamed(*damaged.volume, again, "C.DAT")), Pattern(100, 3));
+    }
+}
+
+// FAT copies that differ are left as found: mounting, reading and flushing write nothing; a write
+// whose FAT changes lie elsewhere puts each changed sector into both copies; one that would change
+// a sector whose copies differ is refused, since either copy may be the intact one.
+TEST_F(DamageTest, FatCopiesThatDifferAreLeftAsFound)
+{
+    const std::uint32_t sectorBytes = good.geometry.bytesPerSector;
+    const auto copyOf = [&](const Bytes& bytes, std::uint32_t copy, std::uint32_t sector) {
+        const std::size_t at = good.geometry.fatOffset + copy * good.geometry.fatBytes +
+                               std::size_t{sector} * sectorBytes;
+        return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + sectorBytes));
+    };
+    // The first copy marks a free cluster whose entry lies in the sector as bad; the second does not.
+    const auto differIn = [&](std::uint32_t sector) {
+        Floppy floppy = good;
+        const std::uint32_t cluster = ((sector * sectorBytes + 100) * 2 / 3) & ~1u;
+        EXPECT_EQ(floppy.Entry(cluster), 0u);
+        floppy.SetEntry(cluster, 0xFF7);
+        const std::size_t second = good.geometry.fatOffset + good.geometry.fatBytes;
+        std::copy_n(good.bytes.begin() + static_cast<std::ptrdiff_t>(second), good.geometry.fatBytes,
+                    floppy.bytes.begin() + static_cast<std::ptrdiff_t>(second));
+        return floppy.bytes;
+    };
+    const std::uint32_t lastSector = static_cast<std::uint32_t>(good.geometry.fatBytes / sectorBytes) - 1;
+
+    {
+        SCOPED_TRACE("a run that only reads");
+        const Bytes bytes = differIn(0);
+        ASSERT_NE(Fsck(bytes).output.find("differ"), std::string::npos) << Fsck(bytes).output;
+        fat::MemoryImage memory(bytes);
+        {
+            std::unique_ptr<fat::Volume> volume;
+            ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+            EXPECT_EQ(ReadWhole(*volume, EntryNamed(*volume, volume->Root(), "A.DAT")), Pattern(1500, 1));
+            EXPECT_EQ(volume->Flush(), DosOk);
+        }
+        EXPECT_EQ(memory.WritesTaken(), 0u);
+    }
+    {
+        SCOPED_TRACE("a write whose FAT changes lie where the copies agree");
+        const Bytes bytes = differIn(lastSector);
+        fat::MemoryImage memory(bytes);
+        {
+            std::unique_ptr<fat::Volume> volume;
+            ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+            ASSERT_EQ(WriteFile(*volume, volume->Root(), "NEW.DAT", Pattern(1300, 7)), DosOk);
+            EXPECT_EQ(volume->Flush(), DosOk);
+        }
+        const Bytes after = memory.Bytes();
+        EXPECT_EQ(copyOf(after, 0, 0), copyOf(after, 1, 0));
+        EXPECT_NE(copyOf(after, 0, 0), copyOf(bytes, 0, 0));
+        for (std::uint32_t copy = 0; copy < 2; ++copy)
+            EXPECT_EQ(copyOf(after, copy, lastSector), copyOf(bytes, copy, lastSector));
+        // fsck.fat finds what it found before, and the new file is there.
+        const TestImage judged{tree.Path("after.img"), ImageKind::Floppy12, 0, after.size()};
+        WriteFileBytes(judged.file, after);
+        EXPECT_EQ(judged.Check(tree).exitCode, Fsck(bytes).exitCode);
+        EXPECT_EQ(judged.Get(tree, "NEW.DAT"), Pattern(1300, 7));
+        EXPECT_EQ(judged.Get(tree, "A.DAT"), Pattern(1500, 1));
+    }
+    {
+        SCOPED_TRACE("a write that would change a sector whose copies differ");
+        const Bytes bytes = differIn(0);
+        fat::MemoryImage memory(bytes);
+        {
+            std::unique_ptr<fat::Volume> volume;
+            ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+            EXPECT_EQ(WriteFile(*volume, volume->Root(), "NEW.DAT", Pattern(1300, 7)), DosErrorReadFault);
+            EXPECT_EQ(volume->Delete(EntryNamed(*volume, volume->Root(), "B.DAT")), DosErrorReadFault);
+            EXPECT_EQ(volume->Flush(), DosOk);
+        }
+        // The new file's data may have reached clusters free on the disk; its FAT copies and its
+        // root directory are as they were.
+        const std::size_t systemArea = good.geometry.rootDirectoryOffset +
+                                       std::size_t{good.geometry.rootEntryCount} * fat::directoryEntrySize;
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(systemArea), memory.Bytes().begin()));
+    }
+}
+
+// On FAT32 the root is a chain like any other: an entry that names the root's cluster claims it a
+// second time, and freeing that entry's chain would free the root, the whole volume with it.
+TEST(Fat32Damage, AnEntryThatNamesTheRootsClusterMakesTheVolumeTakeNoWrite)
+{
+    REELPACK_NEED_FAT_TOOLS();
+    TempTree tree;
+    const TestImage image = MakeImage(tree, ImageKind::Disk32);
+    image.Put(tree, "A.DAT", Pattern(3000, 1));
+    image.Put(tree, "B.DAT", Pattern(700, 2));
+    Bytes bytes = ReadFileBytes(image.file);
+    fat::VolumeGeometry geometry;
+    ASSERT_EQ(fat::ReadGeometry(bytes, bytes.size(), geometry), DosOk);
+    const fat::EntryName b = StoredName("B.DAT");
+    const std::uint64_t root = geometry.ClusterOffset(geometry.rootCluster);
+    bool named = false;
+    for (std::uint32_t slot = 0; slot < geometry.bytesPerCluster / fat::directoryEntrySize; ++slot) {
+        const std::size_t at = static_cast<std::size_t>(root) + slot * fat::directoryEntrySize;
+        if (!std::equal(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at))) continue;
+        setU16At(bytes, at + fat::offsetOfEntryClusterLow, static_cast<std::uint16_t>(geometry.rootCluster));
+        setU16At(bytes, at + fat::offsetOfEntryClusterHigh, static_cast<std::uint16_t>(geometry.rootCluster >> 16));
+        named = true;
+    }
+    ASSERT_TRUE(named);
+    WriteFileBytes(image.file, bytes);
+    EXPECT_NE(image.Check(tree).exitCode, 0) << "fsck.fat finds no damage";
+
+    fat::MemoryImage memory(bytes);
+    {
+        std::unique_ptr<fat::Volume> volume;
+        ASSERT_EQ(fat::Volume::Mount(memory, fat::firstFatPartition, volume), DosOk);
+        EXPECT_EQ(WriteFile(*volume, volume->Root(), "B.DAT", Pattern(100, 3)), DosErrorReadFault);
+        EXPECT_EQ(volume->Delete(EntryNamed(*volume, volume->Root(), "B.DAT")), DosErrorReadFault);
+        EXPECT_EQ(WriteFile(*volume, volume->Root(), "NEW.DAT", Pattern(100, 3)), DosErrorReadFault);
+        EXPECT_EQ(ReadWhole(*volume, EntryNamed(*volume, volume->Root(), "A.DAT")), Pattern(3000, 1));
+        EXPECT_EQ(volume->Flush(), DosOk);
+    }
+    EXPECT_EQ(memory.WritesTaken(), 0u);
+    EXPECT_EQ(memory.Bytes(), bytes);
 }
 
 // Files committed before damage is met are written as they were committed, though their writes

@@ -188,5 +188,64 @@ TEST_F(MountTest, TwoReadersShareAWriteProtectedImage)
     EXPECT_EQ(fat::posix::OpenImageFile(image.file.string(), 0ms, second), DosOk);
 }
 
+// Runs that only read an image share its lock and take no writes through it; a run that writes it
+// waits for them, and one letter that writes an image that another letter only reads widens the
+// run's lock to exclusive.
+TEST_F(MountTest, RunsThatOnlyReadAnImageShareItsLock)
+{
+    const TestImage image = MakeImage(tree, ImageKind::Floppy12);
+    const std::string path = image.file.string();
+    const auto open = [&](DriveUse use, std::chrono::milliseconds wait, std::unique_ptr<fat::ImageAccess>& opened) {
+        std::optional<fat::ImageFileIdentity> identity;
+        return fat::posix::OpenImageFile(
+            path, use, wait, [](const fat::ImageFileIdentity&) { return false; }, identity, opened);
+    };
+    std::unique_ptr<fat::ImageAccess> reader;
+    std::unique_ptr<fat::ImageAccess> otherReader;
+    std::unique_ptr<fat::ImageAccess> writer;
+    ASSERT_EQ(open(DriveUse::ReadOnly, 0ms, reader), DosOk);
+    EXPECT_EQ(open(DriveUse::ReadOnly, 0ms, otherReader), DosOk);
+    EXPECT_EQ(reader->Writes(), fat::ImageWrites::Refused);
+    const std::array<std::uint8_t, 1> byte{0};
+    EXPECT_EQ(reader->WriteAt(0, byte), DosErrorWriteProtected);
+    EXPECT_EQ(open(DriveUse::ReadAndWrite, 200ms, writer), DosErrorDriveNotReady);
+
+    // Widening waits for the other reader, and gives up as a lock does.
+    EXPECT_EQ(fat::posix::WidenToWrites(*reader, 200ms), DosErrorDriveNotReady);
+    EXPECT_EQ(reader->Writes(), fat::ImageWrites::Refused);
+    otherReader.reset();
+    EXPECT_EQ(fat::posix::WidenToWrites(*reader, 0ms), DosOk);
+    EXPECT_EQ(reader->Writes(), fat::ImageWrites::Allowed);
+    EXPECT_EQ(open(DriveUse::ReadOnly, 200ms, otherReader), DosErrorDriveNotReady);
+}
+
+// An image saved anew while a run waits for its lock (written to a new file, renamed over the
+// old): the run, once it holds the lock, opens and locks the file now at the path, so that its
+// writes are not lost with the unlinked old file.
+TEST_F(MountTest, ARunThatWaitedTakesTheImageNowAtThePath)
+{
+    const TestImage image = MakeImage(tree, ImageKind::Floppy12);
+    const fs::path saved = tree.Path("saved.img");
+    fs::copy_file(image.file, saved);
+    std::unique_ptr<fat::ImageAccess> holder;
+    ASSERT_EQ(fat::posix::OpenImageFile(image.file.string(), 0ms, holder), DosOk);
+
+    std::thread saver([&] {
+        std::this_thread::sleep_for(300ms);
+        fs::rename(saved, image.file);
+        // The other program still holds its lock on the old file a moment after the rename.
+        std::this_thread::sleep_for(200ms);
+        holder.reset();
+    });
+    std::unique_ptr<fat::ImageAccess> waited;
+    EXPECT_EQ(fat::posix::OpenImageFile(image.file.string(), 5000ms, waited), DosOk);
+    saver.join();
+    ASSERT_TRUE(waited);
+    const std::array<std::uint8_t, 4> mark{'M', 'A', 'R', 'K'};
+    ASSERT_EQ(waited->WriteAt(3, mark), DosOk);
+    const Bytes now = ReadFileBytes(image.file);
+    EXPECT_TRUE(std::equal(mark.begin(), mark.end(), now.begin() + 3)) << "the write went to the unlinked file";
+}
+
 }  // namespace
 }  // namespace reelpack::testing::fatimages

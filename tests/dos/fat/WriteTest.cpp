@@ -42,6 +42,31 @@ protected:
         return static_cast<std::uint64_t>(space.freeClusters) * space.sectorsPerCluster * space.bytesPerSector;
     }
     bool IsFixedRoot() const { return GetParam() != ImageKind::Disk32; }
+    // Takes every free cluster into a file left pending; gives the bytes it holds.
+    std::uint64_t FillVolume(fat::PendingFile& filler)
+    {
+        EXPECT_EQ(Volume().BeginFile(Root(), StoredName("FILLER.DAT"), fat::StartFrom::Empty, filler), DosOk);
+        const Bytes block(64 * 1024, 0x5A);
+        std::uint64_t written = 0;
+        DosStatus status = DosOk;
+        while (status == DosOk) {
+            std::size_t done = 0;
+            status = filler.Write(static_cast<std::uint32_t>(written), block, done);
+            written += done;
+        }
+        EXPECT_EQ(status, DosErrorShortTransfer);
+        EXPECT_EQ(FreeBytes(), 0u);
+        return written;
+    }
+    // Where a root directory entry stands in the image file.
+    std::uint64_t RootSlotOffset(std::string_view name)
+    {
+        const fat::VolumeGeometry& geometry = Volume().Geometry();
+        const std::uint64_t root = IsFixedRoot() ? geometry.rootDirectoryOffset
+                                                 : geometry.ClusterOffset(geometry.rootCluster);
+        return image.volumeOffset + root +
+               std::uint64_t{EntryNamed(Volume(), Root(), name).location.slot} * fat::directoryEntrySize;
+    }
 
     TempTree tree;
     TestImage image;
@@ -124,34 +149,78 @@ TEST_P(WriteTest, AFullVolumeGivesTheShortWriteAtTheByteThatDoesNotFit)
     image.Put(tree, "OLD.DAT", old);
     Mount();
     const std::uint64_t room = FreeBytes();
-
-    // A replacement needs room for both copies: on a full volume it is abandoned and the old
-    // file stays.
     fat::PendingFile filler;
-    ASSERT_EQ(Volume().BeginFile(Root(), StoredName("FILLER.DAT"), fat::StartFrom::Empty, filler), DosOk);
-    const Bytes block(64 * 1024, 0x5A);
-    std::uint64_t written = 0;
-    DosStatus status = DosOk;
-    while (status == DosOk) {
-        std::size_t done = 0;
-        status = filler.Write(static_cast<std::uint32_t>(written), block, done);
-        written += done;
-    }
-    EXPECT_EQ(status, DosErrorShortTransfer);
-    EXPECT_EQ(written, room);
-    EXPECT_EQ(FreeBytes(), 0u);
+    EXPECT_EQ(FillVolume(filler), room);
 
+    // A replacement that runs out of room beside the old file takes the old file's place and goes
+    // on in its clusters, as DOS wrote in place: whatever fitted in the old file fits, and the
+    // short write comes at the first byte past them.
+    const std::uint32_t clusterBytes = Volume().Geometry().bytesPerCluster;
+    const Bytes newer = Pattern((old.size() + clusterBytes - 1) / clusterBytes * clusterBytes, 9);
     fat::PendingFile replacement;
     ASSERT_EQ(Volume().BeginFile(Root(), StoredName("OLD.DAT"), fat::StartFrom::Empty, replacement), DosOk);
     std::size_t done = 0;
-    EXPECT_EQ(replacement.Write(0, Pattern(100, 9), done), DosErrorShortTransfer);
+    for (std::size_t at = 0; at < newer.size(); at += done) {
+        ASSERT_EQ(replacement.Write(static_cast<std::uint32_t>(at),
+                                    std::span(newer).subspan(at, std::min<std::size_t>(1024, newer.size() - at)), done),
+                  DosOk);
+    }
+    EXPECT_EQ(replacement.Write(static_cast<std::uint32_t>(newer.size()), Pattern(100, 10), done),
+              DosErrorShortTransfer);
     EXPECT_EQ(done, 0u);
-    replacement.Abandon();
+    ASSERT_EQ(replacement.Commit(someTime), DosOk);
     ASSERT_EQ(filler.Commit(someTime), DosOk);
 
     ExpectClean();
-    EXPECT_EQ(image.Get(tree, "OLD.DAT"), old);
+    EXPECT_EQ(image.Get(tree, "OLD.DAT"), newer);
     EXPECT_EQ(image.Get(tree, "FILLER.DAT").size(), room);
+}
+
+// An update (a file opened for reading and writing) starts from a copy of the old file; where the
+// volume has no room for that copy, it is written in place, as DOS wrote it.
+TEST_P(WriteTest, AnUpdateWithoutRoomForACopyIsWrittenInPlace)
+{
+    const Bytes old = Pattern(6000, 4);
+    image.Put(tree, "SHOW.DAT", old);
+    Mount();
+    fat::PendingFile filler;
+    const std::uint64_t room = FillVolume(filler);
+    ASSERT_EQ(filler.Commit(someTime), DosOk);
+
+    fat::PendingFile update;
+    ASSERT_EQ(Volume().BeginFile(Root(), StoredName("SHOW.DAT"), fat::StartFrom::OldContent, update), DosOk);
+    const Bytes patch = Pattern(50, 5);
+    std::size_t done = 0;
+    ASSERT_EQ(update.Write(100, patch, done), DosOk);
+    ASSERT_EQ(update.Commit(someTime), DosOk);
+
+    Bytes expected = old;
+    std::copy(patch.begin(), patch.end(), expected.begin() + 100);
+    ExpectClean();
+    EXPECT_EQ(image.Get(tree, "SHOW.DAT"), expected);
+    EXPECT_EQ(image.Get(tree, "FILLER.DAT").size(), room);
+}
+
+// A file written, new or replacing, is made anew: its creation stamp is its write stamp, as
+// mcopy -o writes it, not the replaced file's.
+TEST_P(WriteTest, AWrittenFileTakesItsWriteStampAsItsCreationStamp)
+{
+    image.Put(tree, "OLD.DAT", Pattern(3000, 1));  // created now, by mcopy
+    Mount();
+    ASSERT_EQ(WriteFile(Volume(), Root(), "OLD.DAT", Pattern(100, 2), someTime), DosOk);
+    ASSERT_EQ(WriteFile(Volume(), Root(), "NEW.DAT", Pattern(100, 3), someTime), DosOk);
+    const std::uint64_t replaced = RootSlotOffset("OLD.DAT");
+    const std::uint64_t created = RootSlotOffset("NEW.DAT");
+    ExpectClean();
+    const Bytes bytes = ReadFileBytes(image.file);
+    for (const std::uint64_t at : {replaced, created}) {
+        const std::size_t slot = static_cast<std::size_t>(at);
+        EXPECT_EQ(u8At(bytes, slot + fat::offsetOfEntryCreationTenths), 0u);
+        EXPECT_EQ(u16At(bytes, slot + fat::offsetOfEntryCreationTime), someTime.time);
+        EXPECT_EQ(u16At(bytes, slot + fat::offsetOfEntryCreationDate), someTime.date);
+        EXPECT_EQ(u16At(bytes, slot + fat::offsetOfEntryTime), someTime.time);
+        EXPECT_EQ(u16At(bytes, slot + fat::offsetOfEntryDate), someTime.date);
+    }
 }
 
 TEST_P(WriteTest, AbandonedFilesLeaveTheOldFileAndTheirClustersFree)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -79,11 +80,16 @@ DosStatus MoveAll(std::size_t length, HostActivity activity, Call call)
     return DosOk;
 }
 
+// What the descriptor was opened for, whatever the run lets through it.
+enum class OpenedFor : std::uint8_t { Reading, ReadingAndWriting };
+
 class ImageFile final : public ImageAccess {
 public:
-    ImageFile(Descriptor descriptor, std::uint64_t size, ImageWrites writes)
-        : descriptor_(std::move(descriptor)), size_(size), writes_(writes)
+    ImageFile(Descriptor descriptor, std::uint64_t size, ImageWrites writes, OpenedFor openedFor)
+        : descriptor_(std::move(descriptor)), size_(size), writes_(writes), openedFor_(openedFor)
     {}
+
+    DosStatus WidenToWrites(std::chrono::milliseconds wait);
 
     DosStatus ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override
     {
@@ -125,6 +131,7 @@ private:
     Descriptor descriptor_;
     std::uint64_t size_;
     ImageWrites writes_;
+    OpenedFor openedFor_;
     bool unflushed_ = false;  // a write was made (or tried) since the last flush
 };
 
@@ -154,6 +161,24 @@ bool LockWholeFile(int descriptor, ImageWrites writes, std::chrono::milliseconds
     }
 }
 
+DosStatus ImageFile::WidenToWrites(std::chrono::milliseconds wait)
+{
+    if (writes_ == ImageWrites::Allowed || openedFor_ == OpenedFor::Reading) return DosOk;
+    // Another run that reads the image shares its lock: the wait is for it to let go.
+    if (!LockWholeFile(descriptor_.Get(), ImageWrites::Allowed, wait)) return DosErrorDriveNotReady;
+    writes_ = ImageWrites::Allowed;
+    return DosOk;
+}
+
+// Whether `path` names the file of `identity` now.
+bool PathNames(const std::string& path, const ImageFileIdentity& identity)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 &&
+           ImageFileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)} ==
+               identity;
+}
+
 // The non-blocking flag guards the open itself against a file swapped for a FIFO or a device after
 // it was looked at: such an open could block or act; the check after it refuses anything but a
 // regular file, on which the flag changes nothing.
@@ -178,29 +203,30 @@ UnlockedImageFile& UnlockedImageFile::operator=(UnlockedImageFile&& other) noexc
     std::swap(descriptor_, other.descriptor_);
     std::swap(size_, other.size_);
     std::swap(writes_, other.writes_);
+    std::swap(writable_, other.writable_);
     std::swap(identity_, other.identity_);
     return *this;
 }
 
-DosStatus OpenUnlockedImageFile(const std::string& path, UnlockedImageFile& file)
+DosStatus OpenUnlockedImageFile(const std::string& path, DriveUse use, UnlockedImageFile& file)
 {
     Descriptor descriptor = OpenDescriptor(path, O_RDONLY);
     if (!descriptor.IsOpen()) return DosErrorDriveNotReady;
     struct stat status {};
     if (::fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return DosErrorDriveNotReady;
 
-    ImageWrites writes = ImageWrites::Refused;
+    bool writable = false;
     // A file with no write permission bit at all is write-protected for everyone, root included,
     // as a read-only file is on the other drives.
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-        Descriptor writable = OpenDescriptor(path, O_RDWR);
-        if (writable.IsOpen()) {
+        Descriptor writableDescriptor = OpenDescriptor(path, O_RDWR);
+        if (writableDescriptor.IsOpen()) {
             struct stat again {};
             // The same file as the one looked at, not one put in its place meanwhile.
-            if (::fstat(writable.Get(), &again) == 0 && again.st_dev == status.st_dev &&
+            if (::fstat(writableDescriptor.Get(), &again) == 0 && again.st_dev == status.st_dev &&
                 again.st_ino == status.st_ino) {
-                descriptor = std::move(writable);
-                writes = ImageWrites::Allowed;
+                descriptor = std::move(writableDescriptor);
+                writable = true;
             }
         } else if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY) {
             return DosErrorDriveNotReady;
@@ -209,7 +235,8 @@ DosStatus OpenUnlockedImageFile(const std::string& path, UnlockedImageFile& file
     UnlockedImageFile opened;
     opened.descriptor_ = descriptor.Release();
     opened.size_ = static_cast<std::uint64_t>(status.st_size);
-    opened.writes_ = writes;
+    opened.writes_ = writable && use == DriveUse::ReadAndWrite ? ImageWrites::Allowed : ImageWrites::Refused;
+    opened.writable_ = writable;
     opened.identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     file = std::move(opened);
     return DosOk;
@@ -220,22 +247,54 @@ DosStatus LockImageFile(UnlockedImageFile&& file, std::chrono::milliseconds lock
 {
     Descriptor descriptor(std::exchange(file.descriptor_, -1));
     if (!descriptor.IsOpen() || !LockWholeFile(descriptor.Get(), file.writes_, lockWait)) return DosErrorDriveNotReady;
-    image = std::make_unique<ImageFile>(std::move(descriptor), file.size_, file.writes_);
+    image = std::make_unique<ImageFile>(std::move(descriptor), file.size_, file.writes_,
+                                        file.writable_ ? OpenedFor::ReadingAndWriting : OpenedFor::Reading);
     return DosOk;
+}
+
+DosStatus WidenToWrites(ImageAccess& image, std::chrono::milliseconds lockWait)
+{
+    auto* const file = dynamic_cast<ImageFile*>(&image);
+    return file == nullptr ? DosOk : file->WidenToWrites(lockWait);
 }
 
 std::unique_ptr<ImageAccess> LookWithoutLock(UnlockedImageFile&& file)
 {
     return std::make_unique<ImageFile>(Descriptor(std::exchange(file.descriptor_, -1)), file.size_,
-                                       ImageWrites::Refused);
+                                       ImageWrites::Refused, OpenedFor::Reading);
+}
+
+DosStatus OpenImageFile(const std::string& path, DriveUse use, std::chrono::milliseconds lockWait,
+                        const std::function<bool(const ImageFileIdentity&)>& alreadyOpen,
+                        std::optional<ImageFileIdentity>& identity, std::unique_ptr<ImageAccess>& image)
+{
+    identity.reset();
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    for (;;) {
+        UnlockedImageFile file;
+        if (const DosStatus status = OpenUnlockedImageFile(path, use, file); status != DosOk) return status;
+        identity = file.Identity();
+        if (alreadyOpen(*identity)) return DosOk;
+        const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                     deadline - std::chrono::steady_clock::now()));
+        std::unique_ptr<ImageAccess> locked;
+        if (const DosStatus status = LockImageFile(std::move(file), left, locked); status != DosOk) return status;
+        // A run that waited may hold a file that is no longer the image: what it wrote there would
+        // be lost with the unlinked file.
+        if (PathNames(path, *identity)) {
+            image = std::move(locked);
+            return DosOk;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return DosErrorDriveNotReady;
+    }
 }
 
 DosStatus OpenImageFile(const std::string& path, std::chrono::milliseconds lockWait,
                         std::unique_ptr<ImageAccess>& image)
 {
-    UnlockedImageFile file;
-    if (const DosStatus status = OpenUnlockedImageFile(path, file); status != DosOk) return status;
-    return LockImageFile(std::move(file), lockWait, image);
+    std::optional<ImageFileIdentity> identity;
+    return OpenImageFile(
+        path, DriveUse::ReadAndWrite, lockWait, [](const ImageFileIdentity&) { return false; }, identity, image);
 }
 
 }  // namespace reelpack::fat::posix

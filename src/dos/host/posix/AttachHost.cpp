@@ -62,7 +62,7 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
         if (!config.driveRoots[drive]) continue;
         const std::string root = CleanAbsolute(*config.driveRoots[drive], given);
         if (NamesImageFile(root)) {
-            state.drives[drive].disk = images.DiskFor(root, config.drivePartitions[drive]);
+            state.drives[drive].disk = images.DiskFor(root, config.drivePartitions[drive], config.driveUses[drive]);
         } else {
             auto disk = std::make_unique<PosixDisk>(root);
             hostDisks[drive] = disk.get();

@@ -15,24 +15,25 @@ bool NamesImageFile(const std::string& root)
     return ::stat(root.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-DosStatus OpenImageFileOnce(const std::string& path, const std::function<bool(const ImageFileIdentity&)>& alreadyOpen,
+DosStatus OpenImageFileOnce(const std::string& path, DriveUse use,
+                            const std::function<bool(const ImageFileIdentity&)>& alreadyOpen,
                             std::optional<ImageFileIdentity>& identity, std::unique_ptr<fat::ImageAccess>& image)
 {
-    identity.reset();
-    fat::posix::UnlockedImageFile file;
-    if (const DosStatus status = fat::posix::OpenUnlockedImageFile(path, file); status != DosOk) return status;
-    identity = file.Identity();
     // The file is compared by the descriptor just opened, not by its path, so that a file put
     // under the path meanwhile is not taken for the one the run holds. Dropping this second
     // descriptor leaves the lock of the first in place: the locks belong to each descriptor alone.
-    if (alreadyOpen(*identity)) return DosOk;
-    return fat::posix::LockImageFile(std::move(file), fat::posix::defaultLockWait, image);
+    return fat::posix::OpenImageFile(path, use, fat::posix::defaultLockWait, alreadyOpen, identity, image);
+}
+
+DosStatus WidenImageToWrites(fat::ImageAccess& image)
+{
+    return fat::posix::WidenToWrites(image, fat::posix::defaultLockWait);
 }
 
 bool HoldsFatVolume(const std::string& path)
 {
     fat::posix::UnlockedImageFile file;
-    if (fat::posix::OpenUnlockedImageFile(path, file) != DosOk) return false;
+    if (fat::posix::OpenUnlockedImageFile(path, DriveUse::ReadOnly, file) != DosOk) return false;
     const std::unique_ptr<fat::ImageAccess> image = fat::posix::LookWithoutLock(std::move(file));
     std::unique_ptr<fat::Volume> volume;
     return fat::Volume::Mount(*image, fat::firstFatPartition, volume) == DosOk;
