@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 
 #include "dos/archive/ArchiveTools.h"
@@ -141,6 +142,135 @@ TEST_P(EveryArchiveKind, MembersReadAsTheirDirectoriesNamesSizesTimesAndBytesAnd
     EXPECT_EQ(disk.Delete({}, FcbOf("SHOWS")), DosErrorAccessDenied);
     EXPECT_FALSE(refused);
     EXPECT_EQ(ReadFileBytes(archive), before);
+}
+
+TEST_F(ArchiveDiskTest, TheLaterOfTwoMembersOfOneDosNameCountsInThePlaceOfTheFirst)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::Tar);
+    WriteSource("A.TXT", BytesOf("first"));
+    WriteSource("b.txt", BytesOf("bee"));
+    WriteSource("DEEP/ER/C.TXT", BytesOf("sea"));
+    WriteSource("longfilename.txt", BytesOf("long"));
+    WriteSource("longdirectory/D.TXT", BytesOf("dee"));
+    WriteSource("BAD+NAME.TXT", BytesOf("bad"));
+    const fs::path archive = PackSource(ArchiveKind::Tar, {"A.TXT", "b.txt", "DEEP/ER/C.TXT", "longfilename.txt",
+                                                           "longdirectory/D.TXT", "BAD+NAME.TXT"});
+    WriteSource("a.txt", BytesOf("second"));
+    std::string output;
+    ASSERT_EQ(RunShell("cd '" + tree.Path("src").string() + "' && bsdtar -rf '" + archive.string() + "' a.txt", output),
+              0)
+        << output;
+
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    // Directories that only paths imply are there, in the place of their first member.
+    EXPECT_EQ(Listing(*mounted.disk, {}), (Names{"A.TXT", "B.TXT", "DEEP"}));
+    EXPECT_EQ(Listing(*mounted.disk, {"DEEP", "ER"}), (Names{".", "..", "C.TXT"}));
+    EXPECT_EQ(ReadMember(*mounted.disk, {}, "a.txt"), BytesOf("second"));
+    EXPECT_EQ(ReadMember(*mounted.disk, {"deep", "er"}, "c.txt"), BytesOf("sea"));
+}
+
+TEST_F(ArchiveDiskTest, MembersThatClimbOutOfTheArchiveOrStartAtTheRootAreNotOnTheDisk)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::Tar);
+    for (const char* name : {"SAFE.TXT", "UP.TXT", "ABS.TXT", "MID.TXT", "DOT.TXT"}) WriteSource(name, BytesOf(name));
+    // bsdtar writes the paths as they are given only under -P; -s gives each its path.
+    const fs::path archive = PackSource(ArchiveKind::Tar, {"SAFE.TXT", "UP.TXT", "ABS.TXT", "MID.TXT", "DOT.TXT"},
+                                        {"-P", "-s", "|^UP.TXT$|../UP.TXT|", "-s", "|^ABS.TXT$|/tmp/ABS.TXT|", "-s",
+                                         "|^MID.TXT$|IN/../../MID.TXT|", "-s", "|^DOT.TXT$|./IN/./DOT.TXT|"});
+    std::string output;
+    ASSERT_EQ(RunShell("bsdtar -tf '" + archive.string() + "'", output), 0);
+    ASSERT_NE(output.find("../UP.TXT"), std::string::npos) << output;
+    ASSERT_NE(output.find("/tmp/ABS.TXT"), std::string::npos) << output;
+
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    EXPECT_EQ(Listing(*mounted.disk, {}), (Names{"SAFE.TXT", "IN"}));
+    EXPECT_EQ(Listing(*mounted.disk, {"IN"}), (Names{".", "..", "DOT.TXT"}));
+}
+
+TEST_F(ArchiveDiskTest, ACdImageIsReadByItsPrimaryDirectoryWithoutVersionEnds)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::Iso);
+    WriteSource("A.TXT", BytesOf("a"));
+    WriteSource("longfilename.txt", BytesOf("long"));
+    WriteSource("Sub/mixed.dat", BytesOf("mixed"));
+    // With Joliet and Rock Ridge names beside the primary ones, which DOS never read.
+    const fs::path archive = PackSource(ArchiveKind::Iso, {}, {"-J", "-R"});
+
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    EXPECT_EQ(Sorted(Listing(*mounted.disk, {})), (Names{"A.TXT", "LONGFILE.TXT", "SUB"}));
+    EXPECT_EQ(ReadMember(*mounted.disk, {"SUB"}, "MIXED.DAT"), BytesOf("mixed"));
+}
+
+TEST_F(ArchiveDiskTest, ASolidArchiveIsReadMemberByMemberInAnyOrderAndAnyMemberAgain)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::SevenZip);
+    Names members;
+    for (int i = 0; i < 12; ++i) {
+        members.push_back("F" + std::to_string(i) + ".DAT");
+        WriteSource(members.back(), Pattern(30000 + static_cast<std::size_t>(i) * 1000, static_cast<std::uint8_t>(i)));
+    }
+    const fs::path archive = PackSource(ArchiveKind::SevenZip, members, {"-ms=on"});
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    for (auto name = members.rbegin(); name != members.rend(); ++name)
+        EXPECT_EQ(ReadMember(*mounted.disk, {}, *name), ReadFileBytes(tree.Path("src/" + *name))) << *name;
+
+    // Seeks backwards and forwards within one member read what stands there.
+    const Bytes whole = ReadFileBytes(tree.Path("src/F5.DAT"));
+    const std::unique_ptr<DiskFile> file = OpenFile(*mounted.disk, {}, "F5.DAT");
+    ASSERT_TRUE(file);
+    for (const std::uint32_t at : {20000u, 100u, 30000u, 0u, 34999u}) {
+        std::array<std::uint8_t, 16> piece{};
+        std::size_t done = 0;
+        ASSERT_EQ(file->Seek(at), DosOk);
+        ASSERT_EQ(file->Read(piece, done), DosOk);
+        const std::size_t expected = std::min<std::size_t>(piece.size(), whole.size() - at);
+        ASSERT_EQ(done, expected) << at;
+        EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done), whole.begin() + at))
+            << at;
+    }
+    EXPECT_EQ(file->Close(CloseAction::Commit), DosOk);
+}
+
+TEST_F(ArchiveDiskTest, AMemberThatInflatesToHundredsOfMegabytesIsReadWithBoundedMemory)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::Zip);
+    constexpr std::uint64_t size = 384ull << 20;
+    const fs::path big = tree.Write("src/BIG.DAT", "");
+    fs::resize_file(big, size);  // zeros, without the disk space
+    const fs::path archive = PackSource(ArchiveKind::Zip, {"BIG.DAT"});
+    ASSERT_LT(fs::file_size(archive), size / 100);
+
+    rusage before{};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &before), 0);
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    const std::unique_ptr<DiskFile> file = OpenFile(*mounted.disk, {}, "BIG.DAT");
+    ASSERT_TRUE(file);
+    std::vector<std::uint8_t> piece(32768, 0xFF);
+    std::uint64_t total = 0;
+    bool allZero = true;
+    for (;;) {
+        std::size_t done = 0;
+        ASSERT_EQ(file->Read(piece, done), DosOk) << total;
+        if (done == 0) break;
+        allZero = allZero && std::all_of(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done),
+                                         [](std::uint8_t b) { return b == 0; });
+        total += done;
+        // Halfway, a seek back reads the start anew.
+        if (total == size / 2) {
+            ASSERT_EQ(file->Seek(0), DosOk);
+        }
+    }
+    EXPECT_EQ(total, size + size / 2);
+    EXPECT_TRUE(allZero);
+    EXPECT_EQ(file->Close(CloseAction::Commit), DosOk);
+    rusage after{};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kilobytes more at the peak";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryArchiveKind, ::testing::ValuesIn(EveryKind()),

@@ -89,15 +89,16 @@ std::optional<std::string> Pack(ArchiveKind kind, const fs::path& from, const st
     case ArchiveKind::Lha: command += "lha aq"; break;
     case ArchiveKind::SevenZip: command += "7zz a -bd -bso0"; break;
     case ArchiveKind::Cab: command += "gcab -c"; break;
-    case ArchiveKind::Tar: command += "bsdtar -cf"; break;
-    case ArchiveKind::TarGzip: command += "bsdtar -czf"; break;
-    case ArchiveKind::TarXz: command += "bsdtar -cJf"; break;
+    case ArchiveKind::Tar: command += "bsdtar -c"; break;
+    case ArchiveKind::TarGzip: command += "bsdtar -cz"; break;
+    case ArchiveKind::TarXz: command += "bsdtar -cJ"; break;
     case ArchiveKind::Iso: command += "genisoimage -quiet"; break;
     }
     for (const std::string& option : options) command += " " + Quoted(option);
     if (kind == ArchiveKind::Iso) {
         command += " -o " + Quoted(archive.string()) + " .";
     } else {
+        if (Command(kind) == "bsdtar") command += " -f";
         command += " " + Quoted(archive.string());
         for (const std::string& member : members) command += " " + Quoted(member);
     }

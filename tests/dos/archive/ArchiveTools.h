@@ -34,10 +34,10 @@ std::optional<std::string> Pack(ArchiveKind kind, const fs::path& from, const st
 // Runs a shell command; its exit code, and its output in `output`.
 int RunShell(const std::string& command, std::string& output);
 
-#define REELPACK_NEED_ARCHIVE_TOOL(kind)                                               \
-    do {                                                                               \
-        if (!::reelpack::testing::archives::ToolFor(kind))                             \
-            GTEST_SKIP() << "no tool for " << ::reelpack::testing::archives::KindName(kind); \
+#define REELPACK_NEED_ARCHIVE_TOOL(kind)                                                                               \
+    do {                                                                                                               \
+        if (!::reelpack::testing::archives::ToolFor(kind))                                                             \
+            GTEST_SKIP() << "no tool for " << ::reelpack::testing::archives::KindName(kind);                           \
     } while (false)
 
 // The disk of an archive, as a drive letter maps it.
