@@ -13,8 +13,7 @@ constexpr std::size_t skipWindow = 64 * 1024;
 
 ArchiveFile::ArchiveFile(std::shared_ptr<MountedArchive> mounted, const CatalogEntry& member, DiskObjectId id)
     : mounted_(std::move(mounted)), member_(member), id_(id)
-{
-}
+{}
 
 DosStatus ArchiveFile::StartStream()
 {
