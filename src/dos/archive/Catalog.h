@@ -29,7 +29,7 @@ struct CatalogEntry {
 };
 
 struct CatalogDirectory {
-    std::vector<CatalogEntry> entries;      // ". " and ".." first, but in the root
+    std::vector<CatalogEntry> entries;      // "." and ".." first, but in the root
     std::map<FcbName, std::size_t> byName;  // the index of each name in `entries`
 };
 

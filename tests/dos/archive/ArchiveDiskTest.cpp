@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <functional>
 
 #include "dos/archive/ArchiveTools.h"
 
@@ -271,6 +272,133 @@ TEST_F(ArchiveDiskTest, AMemberThatInflatesToHundredsOfMegabytesIsReadWithBounde
     rusage after{};
     ASSERT_EQ(::getrusage(RUSAGE_SELF, &after), 0);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kilobytes more at the peak";
+}
+
+// Bytes no compressor can shrink, so that a cut or a damaged byte lands in a member's data.
+Bytes Noise(std::size_t size)
+{
+    Bytes bytes(size);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+struct FaultCase {
+    std::string name;
+    ArchiveKind tool;
+    // Makes the archive from "src/DATA.BIN" and returns its path.
+    std::function<fs::path(ArchiveDiskTest&, const TempTree&)> make;
+    DosStatus mount;
+    DosStatus read;  // reading DATA.BIN, when the mount succeeds
+};
+
+class ArchiveFaults : public ArchiveDiskTest, public ::testing::WithParamInterface<FaultCase> {
+public:
+    fs::path PackData(ArchiveKind kind, const std::vector<std::string>& options = {})
+    {
+        return PackSource(kind, {"DATA.BIN"}, options);
+    }
+};
+
+void CutInHalf(const fs::path& path)
+{
+    Bytes bytes = ReadFileBytes(path);
+    bytes.resize(bytes.size() / 2);
+    WriteFileBytes(path, bytes);
+}
+
+std::vector<FaultCase> FaultCases()
+{
+    return {
+        {"Missing", ArchiveKind::Tar, [](ArchiveDiskTest&, const TempTree& tree) { return tree.Path("none.zip"); },
+         DosErrorDriveNotReady, DosOk},
+        {"NoArchive", ArchiveKind::Tar,
+         [](ArchiveDiskTest&, const TempTree& tree) { return tree.Write("noise.zip", Noise(5000)); },
+         DosErrorDriveNotReady, DosOk},
+        {"NoBytes", ArchiveKind::Tar, [](ArchiveDiskTest&, const TempTree& tree) { return tree.Write("none.7z", ""); },
+         DosErrorDriveNotReady, DosOk},
+        {"CutZip", ArchiveKind::Zip,
+         [](ArchiveDiskTest& test, const TempTree&) {
+             const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip);
+             CutInHalf(archive);
+             return archive;
+         },
+         DosOk, DosErrorReadFault},
+        {"CutTarGzip", ArchiveKind::TarGzip,
+         [](ArchiveDiskTest& test, const TempTree&) {
+             const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::TarGzip);
+             CutInHalf(archive);
+             return archive;
+         },
+         DosOk, DosErrorReadFault},
+        {"DamagedZip", ArchiveKind::Zip,
+         [](ArchiveDiskTest& test, const TempTree&) {
+             const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip);
+             Bytes bytes = ReadFileBytes(archive);
+             for (std::size_t i = 0; i < 64; ++i) bytes[bytes.size() / 2 + i] ^= 0x5A;
+             WriteFileBytes(archive, bytes);
+             return archive;
+         },
+         DosOk, DosErrorReadFault},
+        {"PasswordZip", ArchiveKind::Zip,
+         [](ArchiveDiskTest& test, const TempTree&) {
+             return static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip, {"-P", "secret"});
+         },
+         DosOk, DosErrorReadFault},
+        {"Password7z", ArchiveKind::SevenZip,
+         [](ArchiveDiskTest& test, const TempTree&) {
+             return static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::SevenZip, {"-psecret"});
+         },
+         DosOk, DosErrorReadFault},
+    };
+}
+
+TEST_P(ArchiveFaults, AnArchiveNoneCanReadIsADriveNotReadyAndAMemberNotReadWholeAReadFault)
+{
+    const FaultCase& fault = GetParam();
+    REELPACK_NEED_ARCHIVE_TOOL(fault.tool);
+    const Bytes data = Noise(200000);
+    WriteSource("DATA.BIN", data);
+    const fs::path archive = fault.make(*this, tree);
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, fault.mount);
+    ASSERT_TRUE(mounted.disk);
+    if (fault.mount != DosOk) {
+        EXPECT_EQ(mounted.disk->Probe(), DosErrorDriveNotReady);
+        EXPECT_EQ(Listing(*mounted.disk, {}), Names{});
+        std::unique_ptr<DiskFile> file;
+        EXPECT_EQ(mounted.disk->Open({}, FcbOf("DATA.BIN"), FileAccess::Read, file), DosErrorDriveNotReady);
+        return;
+    }
+    const std::unique_ptr<DiskFile> file = OpenFile(*mounted.disk, {}, "DATA.BIN");
+    ASSERT_TRUE(file);
+    Bytes read;
+    EXPECT_EQ(ReadWhole(*file, read), fault.read);
+    EXPECT_LT(read.size(), data.size());
+    // Read again, the member meets the same fault: it is read anew, not taken from what came before.
+    ASSERT_EQ(file->Seek(0), DosOk);
+    EXPECT_EQ(ReadWhole(*file, read), fault.read);
+    EXPECT_EQ(file->Close(CloseAction::Commit), DosOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ArchiveFaults, ::testing::ValuesIn(FaultCases()),
+                         [](const auto& fault) { return fault.param.name; });
+
+TEST_F(ArchiveDiskTest, AnArchiveWithoutMembersIsAnEmptyDisk)
+{
+    // A ZIP file's end record alone, as a tool that removed every member leaves it; a tar file's
+    // two blocks of zeros.
+    Bytes zip = BytesOf("PK\x05\x06");
+    zip.resize(22, 0);
+    for (const fs::path& archive : {tree.Write("empty.zip", zip), tree.Write("empty.tar", Bytes(10240, 0))}) {
+        MountedDisk mounted = Mount(archive);
+        ASSERT_EQ(mounted.status, DosOk) << archive;
+        EXPECT_EQ(mounted.disk->Probe(), DosOk);
+        EXPECT_EQ(Listing(*mounted.disk, {}), Names{});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryArchiveKind, ::testing::ValuesIn(EveryKind()),
