@@ -18,10 +18,9 @@ bool LooksLikeArchive(const std::string& path)
     archive::ArchivePass pass;
     if (archive::ArchivePass::Start(file.Get(), pass) != DosOk) return false;
     archive_entry* entry = nullptr;
-    const DosStatus status = pass.NextHeader(entry);
-    // An archive with no members is an archive; a file of no bytes is none.
-    if (status == DosErrorFileNotFound) return pass.Format() != ARCHIVE_FORMAT_EMPTY;
-    return status == DosOk;
+    const DosStatus status = pass.FirstHeader(entry);
+    // An archive with no members is an archive still.
+    return status == DosOk || status == DosErrorFileNotFound;
 }
 
 std::unique_ptr<Disk> OpenArchiveDrive(const std::string& path, DosStatus& status)

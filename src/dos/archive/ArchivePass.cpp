@@ -96,6 +96,15 @@ DosStatus ArchivePass::NextHeader(archive_entry*& entry)
     return DosErrorReadFault;
 }
 
+DosStatus ArchivePass::FirstHeader(archive_entry*& entry)
+{
+    const DosStatus status = NextHeader(entry);
+    if (status == DosErrorReadFault) return DosErrorDriveNotReady;
+    if (status == DosOk) return DosOk;
+    const int format = Format() & ARCHIVE_FORMAT_BASE_MASK;
+    return format == ARCHIVE_FORMAT_EMPTY || format == ARCHIVE_FORMAT_TAR ? DosErrorDriveNotReady : status;
+}
+
 DosStatus ArchivePass::ReadData(std::uint8_t* bytes, std::size_t size, std::size_t& done)
 {
     done = 0;

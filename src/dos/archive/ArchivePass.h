@@ -28,6 +28,11 @@ public:
     // Starts a pass over the file open at `descriptor`; 21 when libarchive reads no archive in it.
     [[nodiscard]] static DosStatus Start(int descriptor, ArchivePass& pass);
 
+    // The first member's header, as NextHeader gives it, but 21 where the archive that libarchive
+    // reads is none: a file of no bytes, or one that starts with a block of zeros, which libarchive
+    // takes for a tar file's end (a FAT image whose boot sector was wiped, say).
+    [[nodiscard]] DosStatus FirstHeader(archive_entry*& entry);
+
     // The next member's header: 0 and the entry (valid until the next call), 2 at the end of the
     // archive, 30 at damage that ends the list.
     [[nodiscard]] DosStatus NextHeader(archive_entry*& entry);

@@ -205,11 +205,10 @@ DosStatus ReadCatalog(ArchivePass& pass, Catalog& catalog)
     CatalogBuilder builder(catalog);
     for (std::uint64_t member = 0;; ++member) {
         archive_entry* entry = nullptr;
-        const DosStatus status = pass.NextHeader(entry);
-        // A zero-length file is no archive, though libarchive reads it as an empty one.
-        if (status == DosErrorFileNotFound)
-            return member == 0 && pass.Format() == ARCHIVE_FORMAT_EMPTY ? DosErrorDriveNotReady : DosOk;
-        if (status != DosOk) return member == 0 ? DosErrorDriveNotReady : DosOk;
+        const DosStatus status = member == 0 ? pass.FirstHeader(entry) : pass.NextHeader(entry);
+        if (status == DosErrorDriveNotReady) return status;
+        // Damage further on ends the list where it is met.
+        if (status != DosOk) return DosOk;
         const std::optional<std::string_view> path = MemberPath(entry);
         if (!path) continue;
         const bool isoNames = (pass.Format() & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660;

@@ -40,8 +40,9 @@ struct Catalog {
     const CatalogEntry* Find(std::size_t directory, const FcbName& name) const;
 };
 
-// Reads the member list from a pass that has just started. 21 when not even the first header can
-// be read; damage further on ends the list there, and what it kept stays on the disk.
+// Reads the member list from a pass that has just started. 21 when the first header cannot be
+// read or the file holds no archive (ArchivePass::FirstHeader); damage further on ends the list
+// there, and what it kept stays on the disk.
 [[nodiscard]] DosStatus ReadCatalog(ArchivePass& pass, Catalog& catalog);
 
 }  // namespace reelpack::archive

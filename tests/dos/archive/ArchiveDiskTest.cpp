@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 
+#include "dos/archive/ArchiveDrive.h"
 #include "dos/archive/ArchiveTools.h"
 
 namespace reelpack::testing::archives {
@@ -320,6 +321,15 @@ std::vector<FaultCase> FaultCases()
          DosErrorDriveNotReady, DosOk},
         {"NoBytes", ArchiveKind::Tar, [](ArchiveDiskTest&, const TempTree& tree) { return tree.Write("none.7z", ""); },
          DosErrorDriveNotReady, DosOk},
+        // libarchive reads a block of zeros as the end of an empty tar file; a FAT image whose boot
+        // sector was wiped starts with one, and must stay a drive not ready.
+        {"StartsWithZeros", ArchiveKind::Tar,
+         [](ArchiveDiskTest&, const TempTree& tree) {
+             Bytes bytes(20000, 0);
+             std::fill(bytes.begin() + 1024, bytes.end(), std::uint8_t{0xF6});
+             return tree.Write("wiped.img", bytes);
+         },
+         DosErrorDriveNotReady, DosOk},
         {"CutZip", ArchiveKind::Zip,
          [](ArchiveDiskTest& test, const TempTree&) {
              const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip);
@@ -366,6 +376,7 @@ TEST_P(ArchiveFaults, AnArchiveNoneCanReadIsADriveNotReadyAndAMemberNotReadWhole
     MountedDisk mounted = Mount(archive);
     ASSERT_EQ(mounted.status, fault.mount);
     ASSERT_TRUE(mounted.disk);
+    EXPECT_EQ(LooksLikeArchive(archive.string()), fault.mount == DosOk);
     if (fault.mount != DosOk) {
         EXPECT_EQ(mounted.disk->Probe(), DosErrorDriveNotReady);
         EXPECT_EQ(Listing(*mounted.disk, {}), Names{});
@@ -389,16 +400,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveFaults, ::testing::ValuesIn(FaultCases()
 
 TEST_F(ArchiveDiskTest, AnArchiveWithoutMembersIsAnEmptyDisk)
 {
-    // A ZIP file's end record alone, as a tool that removed every member leaves it; a tar file's
-    // two blocks of zeros.
+    // A ZIP file's end record alone, as a tool that removed every member leaves it.
     Bytes zip = BytesOf("PK\x05\x06");
     zip.resize(22, 0);
-    for (const fs::path& archive : {tree.Write("empty.zip", zip), tree.Write("empty.tar", Bytes(10240, 0))}) {
-        MountedDisk mounted = Mount(archive);
-        ASSERT_EQ(mounted.status, DosOk) << archive;
-        EXPECT_EQ(mounted.disk->Probe(), DosOk);
-        EXPECT_EQ(Listing(*mounted.disk, {}), Names{});
-    }
+    MountedDisk mounted = Mount(tree.Write("empty.zip", zip));
+    ASSERT_EQ(mounted.status, DosOk);
+    EXPECT_EQ(mounted.disk->Probe(), DosOk);
+    EXPECT_EQ(Listing(*mounted.disk, {}), Names{});
+    EXPECT_TRUE(LooksLikeArchive(tree.Path("empty.zip").string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryArchiveKind, ::testing::ValuesIn(EveryKind()),
