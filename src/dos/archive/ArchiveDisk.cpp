@@ -20,13 +20,6 @@ constexpr std::uint8_t searchAfterEntry = 1;
 constexpr std::uint64_t directoryKind = 0;
 constexpr std::uint64_t fileKind = 1;
 
-FcbName Upper(const FcbName& name)
-{
-    FcbName upper = name;
-    for (char& c : upper) c = UpperCaseAscii(c);
-    return upper;
-}
-
 DiskEntry DiskEntryOf(const CatalogEntry& entry)
 {
     DiskEntry found;
@@ -107,7 +100,7 @@ DosStatus ArchiveDisk::FindNext(const DirectoryNames& directory, const FcbName& 
     } else if (cursor.step != searchNotBegun) {
         return DosErrorFileNotFound;
     }
-    const FcbName compared = Upper(pattern);
+    const FcbName compared = ComparedName(pattern);
     for (; next < entries.size(); ++next) {
         if (!MatchesPattern(compared, entries[next].name)) continue;
         cursor.step = searchAfterEntry;

@@ -191,12 +191,17 @@ private:
 
 }  // namespace
 
-const CatalogEntry* Catalog::Find(std::size_t directory, const FcbName& name) const
+FcbName ComparedName(const FcbName& name)
 {
     FcbName compared = name;
     for (char& c : compared) c = UpperCaseAscii(c);
+    return compared;
+}
+
+const CatalogEntry* Catalog::Find(std::size_t directory, const FcbName& name) const
+{
     const CatalogDirectory& holder = directories.at(directory);
-    const auto found = holder.byName.find(compared);
+    const auto found = holder.byName.find(ComparedName(name));
     return found == holder.byName.end() ? nullptr : &holder.entries[found->second];
 }
 

@@ -33,6 +33,10 @@ struct CatalogDirectory {
     std::map<FcbName, std::size_t> byName;  // the index of each name in `entries`
 };
 
+// A name or pattern as the catalog compares it: a name another system stored in lower case is the
+// same name.
+FcbName ComparedName(const FcbName& name);
+
 struct Catalog {
     std::vector<CatalogDirectory> directories;  // the root first
 

@@ -289,90 +289,66 @@ Bytes Noise(std::size_t size)
 
 struct FaultCase {
     std::string name;
-    ArchiveKind tool;
-    // Makes the archive from "src/DATA.BIN" and returns its path.
-    std::function<fs::path(ArchiveDiskTest&, const TempTree&)> make;
-    DosStatus mount;
-    DosStatus read;  // reading DATA.BIN, when the mount succeeds
+    // The tool that packs "src/DATA.BIN", with its options, and what then befalls the archive's
+    // bytes; none for a file that holds `bytes` as they are, or is missing when there are none.
+    std::optional<ArchiveKind> packedBy;
+    std::vector<std::string> options;
+    std::function<void(Bytes&)> damage;
+    std::optional<Bytes> bytes;
+    DosStatus mount = DosOk;
+    DosStatus read = DosOk;  // reading DATA.BIN, when the mount succeeds
 };
 
-class ArchiveFaults : public ArchiveDiskTest, public ::testing::WithParamInterface<FaultCase> {
-public:
-    fs::path PackData(ArchiveKind kind, const std::vector<std::string>& options = {})
-    {
-        return PackSource(kind, {"DATA.BIN"}, options);
-    }
-};
-
-void CutInHalf(const fs::path& path)
-{
-    Bytes bytes = ReadFileBytes(path);
-    bytes.resize(bytes.size() / 2);
-    WriteFileBytes(path, bytes);
-}
+void CutInHalf(Bytes& bytes) { bytes.resize(bytes.size() / 2); }
 
 std::vector<FaultCase> FaultCases()
 {
+    Bytes wiped(20000, 0);
+    std::fill(wiped.begin() + 1024, wiped.end(), std::uint8_t{0xF6});
     return {
-        {"Missing", ArchiveKind::Tar, [](ArchiveDiskTest&, const TempTree& tree) { return tree.Path("none.zip"); },
-         DosErrorDriveNotReady, DosOk},
-        {"NoArchive", ArchiveKind::Tar,
-         [](ArchiveDiskTest&, const TempTree& tree) { return tree.Write("noise.zip", Noise(5000)); },
-         DosErrorDriveNotReady, DosOk},
-        {"NoBytes", ArchiveKind::Tar, [](ArchiveDiskTest&, const TempTree& tree) { return tree.Write("none.7z", ""); },
-         DosErrorDriveNotReady, DosOk},
+        {"Missing", {}, {}, {}, {}, DosErrorDriveNotReady},
+        {"NoArchive", {}, {}, {}, Noise(5000), DosErrorDriveNotReady},
+        {"NoBytes", {}, {}, {}, Bytes{}, DosErrorDriveNotReady},
         // libarchive reads a block of zeros as the end of an empty tar file; a FAT image whose boot
         // sector was wiped starts with one, and must stay a drive not ready.
-        {"StartsWithZeros", ArchiveKind::Tar,
-         [](ArchiveDiskTest&, const TempTree& tree) {
-             Bytes bytes(20000, 0);
-             std::fill(bytes.begin() + 1024, bytes.end(), std::uint8_t{0xF6});
-             return tree.Write("wiped.img", bytes);
-         },
-         DosErrorDriveNotReady, DosOk},
-        {"CutZip", ArchiveKind::Zip,
-         [](ArchiveDiskTest& test, const TempTree&) {
-             const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip);
-             CutInHalf(archive);
-             return archive;
-         },
-         DosOk, DosErrorReadFault},
-        {"CutTarGzip", ArchiveKind::TarGzip,
-         [](ArchiveDiskTest& test, const TempTree&) {
-             const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::TarGzip);
-             CutInHalf(archive);
-             return archive;
-         },
-         DosOk, DosErrorReadFault},
-        {"DamagedZip", ArchiveKind::Zip,
-         [](ArchiveDiskTest& test, const TempTree&) {
-             const fs::path archive = static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip);
-             Bytes bytes = ReadFileBytes(archive);
+        {"StartsWithZeros", {}, {}, {}, wiped, DosErrorDriveNotReady},
+        {"CutZip", ArchiveKind::Zip, {}, CutInHalf, {}, DosOk, DosErrorReadFault},
+        {"CutTarGzip", ArchiveKind::TarGzip, {}, CutInHalf, {}, DosOk, DosErrorReadFault},
+        {"DamagedZip",
+         ArchiveKind::Zip,
+         {},
+         [](Bytes& bytes) {
              for (std::size_t i = 0; i < 64; ++i) bytes[bytes.size() / 2 + i] ^= 0x5A;
-             WriteFileBytes(archive, bytes);
-             return archive;
          },
-         DosOk, DosErrorReadFault},
-        {"PasswordZip", ArchiveKind::Zip,
-         [](ArchiveDiskTest& test, const TempTree&) {
-             return static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::Zip, {"-P", "secret"});
-         },
-         DosOk, DosErrorReadFault},
-        {"Password7z", ArchiveKind::SevenZip,
-         [](ArchiveDiskTest& test, const TempTree&) {
-             return static_cast<ArchiveFaults&>(test).PackData(ArchiveKind::SevenZip, {"-psecret"});
-         },
-         DosOk, DosErrorReadFault},
+         {},
+         DosOk,
+         DosErrorReadFault},
+        {"PasswordZip", ArchiveKind::Zip, {"-P", "secret"}, {}, {}, DosOk, DosErrorReadFault},
+        {"Password7z", ArchiveKind::SevenZip, {"-psecret"}, {}, {}, DosOk, DosErrorReadFault},
     };
 }
+
+class ArchiveFaults : public ArchiveDiskTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(ArchiveFaults, AnArchiveNoneCanReadIsADriveNotReadyAndAMemberNotReadWholeAReadFault)
 {
     const FaultCase& fault = GetParam();
-    REELPACK_NEED_ARCHIVE_TOOL(fault.tool);
+    if (fault.packedBy) {
+        REELPACK_NEED_ARCHIVE_TOOL(*fault.packedBy);
+    }
     const Bytes data = Noise(200000);
     WriteSource("DATA.BIN", data);
-    const fs::path archive = fault.make(*this, tree);
+    fs::path archive = tree.Path("archive");
+    if (fault.packedBy) {
+        archive = PackSource(*fault.packedBy, {"DATA.BIN"}, fault.options);
+        if (fault.damage) {
+            Bytes bytes = ReadFileBytes(archive);
+            fault.damage(bytes);
+            WriteFileBytes(archive, bytes);
+        }
+    } else if (fault.bytes) {
+        WriteFileBytes(archive, *fault.bytes);
+    }
     MountedDisk mounted = Mount(archive);
     ASSERT_EQ(mounted.status, fault.mount);
     ASSERT_TRUE(mounted.disk);
