@@ -7,9 +7,11 @@
 // with 19, and the archive file is opened for reading only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/Disk.h"
+#include "dos/archive/ArchivePass.h"
 #include "dos/archive/Catalog.h"
 #include "dos/posix/Descriptor.h"
 
@@ -18,8 +20,17 @@ namespace reelpack::archive {
 // What the disk and the files opened on it share: the archive file, held open for the run, and
 // its members.
 struct MountedArchive {
-    posix::Descriptor file;
+    posix::Descriptor file;  // declared first, so that it outlives the pass below
     Catalog catalog;
+    // The pass of the file closed last, standing in the member it read. A member further on is
+    // reached from there rather than from the archive's start, so that a run that opens members in
+    // the archive's order (a copy of a whole show, a verify) reads a compressed archive once, not
+    // once for each member.
+    struct ParkedPass {
+        ArchivePass pass;
+        std::uint64_t member = 0;
+    };
+    std::optional<ParkedPass> parked;
 };
 
 // Opens the archive file and reads its member list: 21 when it is missing or holds no archive

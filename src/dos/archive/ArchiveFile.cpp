@@ -15,12 +15,9 @@ ArchiveFile::ArchiveFile(std::shared_ptr<MountedArchive> mounted, const CatalogE
     : mounted_(std::move(mounted)), member_(member), id_(id)
 {}
 
-DosStatus ArchiveFile::StartStream()
+DosStatus ArchiveFile::ReachMember(std::uint64_t header)
 {
-    streamAt_ = 0;
-    if (const DosStatus status = ArchivePass::Start(mounted_->file.Get(), stream_); status != DosOk)
-        return DosErrorReadFault;
-    for (std::uint64_t header = 0;; ++header) {
+    for (;; ++header) {
         archive_entry* entry = nullptr;
         // The archive file is held open since the mount, so its headers are those the catalog
         // read; a header that no longer reads, or a member of another size, is damage.
@@ -31,6 +28,20 @@ DosStatus ArchiveFile::StartStream()
     }
     stream_ = ArchivePass{};
     return DosErrorReadFault;
+}
+
+DosStatus ArchiveFile::StartStream()
+{
+    streamAt_ = 0;
+    if (mounted_->parked && mounted_->parked->member < member_.member) {
+        stream_ = std::move(mounted_->parked->pass);
+        const std::uint64_t next = mounted_->parked->member + 1;
+        mounted_->parked.reset();
+        // Damage in what the parked pass had not read yet is met again by a pass of its own.
+        if (ReachMember(next) == DosOk) return DosOk;
+    }
+    if (ArchivePass::Start(mounted_->file.Get(), stream_) != DosOk) return DosErrorReadFault;
+    return ReachMember(0);
 }
 
 DosStatus ArchiveFile::StreamBytes(std::uint8_t* bytes, std::size_t size)
@@ -110,7 +121,8 @@ std::optional<FileStamp> ArchiveFile::Stamp() const { return FileStamp{id_, memb
 
 DosStatus ArchiveFile::Close(CloseAction /*action*/)
 {
-    stream_ = ArchivePass{};
+    // A pass that met damage was dropped where it met it; one still open reads on soundly.
+    if (stream_.IsOpen()) mounted_->parked = MountedArchive::ParkedPass{std::move(stream_), member_.member};
     return DosOk;
 }
 

@@ -30,8 +30,10 @@ public:
     DosStatus Close(CloseAction action) override;
 
 private:
-    // A pass standing at the member's first byte.
+    // A pass standing at the member's first byte: the parked one when it stands before the member.
     DosStatus StartStream();
+    // Reads on from header number `header` to the member's own.
+    DosStatus ReachMember(std::uint64_t header);
     // Moves the stream to the position, reading anew from the archive when it stands beyond it.
     DosStatus StreamTo(std::uint32_t position);
     // Exactly `size` bytes of the member from where the stream stands: fewer means damage.

@@ -275,6 +275,40 @@ TEST_F(ArchiveDiskTest, AMemberThatInflatesToHundredsOfMegabytesIsReadWithBounde
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kilobytes more at the peak";
 }
 
+TEST_F(ArchiveDiskTest, MembersOpenedInTheArchiveOrderReadRightWhetherReadWholeInPartOrBothAtOnce)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::TarGzip);
+    Names members;
+    for (int i = 0; i < 6; ++i) {
+        members.push_back("M" + std::to_string(i) + ".DAT");
+        WriteSource(members.back(), Pattern(50000, static_cast<std::uint8_t>(40 + i)));
+    }
+    const fs::path archive = PackSource(ArchiveKind::TarGzip, members);
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    // Each member closed after a part of it, and the next one opened: the next starts where the
+    // last left the archive, and must not start inside the last one's bytes.
+    for (std::size_t i = 0; i < members.size(); i += 2) {
+        const std::unique_ptr<DiskFile> file = OpenFile(*mounted.disk, {}, members[i]);
+        ASSERT_TRUE(file);
+        std::array<std::uint8_t, 1000> piece{};
+        std::size_t done = 0;
+        ASSERT_EQ(file->Read(piece, done), DosOk);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), ReadFileBytes(tree.Path("src/" + members[i])).begin()));
+        EXPECT_EQ(file->Close(CloseAction::Commit), DosOk);
+    }
+    // Two open at once, one behind the other, then every member again in order.
+    const std::unique_ptr<DiskFile> later = OpenFile(*mounted.disk, {}, "M4.DAT");
+    EXPECT_EQ(ReadMember(*mounted.disk, {}, "M1.DAT"), ReadFileBytes(tree.Path("src/M1.DAT")));
+    Bytes bytes;
+    ASSERT_TRUE(later);
+    EXPECT_EQ(ReadWhole(*later, bytes), DosOk);
+    EXPECT_EQ(bytes, ReadFileBytes(tree.Path("src/M4.DAT")));
+    EXPECT_EQ(later->Close(CloseAction::Commit), DosOk);
+    for (const std::string& name : members)
+        EXPECT_EQ(ReadMember(*mounted.disk, {}, name), ReadFileBytes(tree.Path("src/" + name))) << name;
+}
+
 // Bytes no compressor can shrink, so that a cut or a damaged byte lands in a member's data.
 Bytes Noise(std::size_t size)
 {
