@@ -172,6 +172,19 @@ TEST_F(ArchiveDiskTest, TheLaterOfTwoMembersOfOneDosNameCountsInThePlaceOfTheFir
     EXPECT_EQ(ReadMember(*mounted.disk, {"deep", "er"}, "c.txt"), BytesOf("sea"));
 }
 
+TEST_F(ArchiveDiskTest, ANameWithoutAUnicodeMarkKeepsTheCodePageBytesItWasStoredWith)
+{
+    REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::Zip);
+    // "CAFE.TXT" with an e acute in code page 437, as a DOS-era ZIP stores it: no UTF-8 flag.
+    const std::string name = "CAF\x82.TXT";
+    WriteSource(name, BytesOf("cafe"));
+    const fs::path archive = PackSource(ArchiveKind::Zip, {name}, {});
+    MountedDisk mounted = Mount(archive);
+    ASSERT_EQ(mounted.status, DosOk);
+    EXPECT_EQ(Listing(*mounted.disk, {}), Names{name});
+    EXPECT_EQ(ReadMember(*mounted.disk, {}, name), BytesOf("cafe"));
+}
+
 TEST_F(ArchiveDiskTest, MembersThatClimbOutOfTheArchiveOrStartAtTheRootAreNotOnTheDisk)
 {
     REELPACK_NEED_ARCHIVE_TOOL(ArchiveKind::Tar);
