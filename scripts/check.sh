@@ -15,6 +15,14 @@ need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/gmock/gmock.h libgmock-dev
 need_command mkfs.fat dosfstools
 need_command mcopy mtools
+# Drives that are archives read them through libarchive; their tests pack with the field's tools.
+need_file /usr/include/archive.h libarchive-dev
+need_command zip zip
+need_command lha jlha-utils
+need_command 7zz 7zip
+need_command genisoimage genisoimage
+need_command gcab gcab
+need_command bsdtar libarchive-tools
 install_needed
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -12,6 +12,7 @@
 #include "dos/Dos.h"
 #include "dos/DosState.h"
 #include "dos/Paths.h"
+#include "dos/archive/ArchiveDrive.h"
 #include "dos/host/AttachRules.h"
 #include "dos/host/ImageDrives.h"
 #include "dos/posix/HostPaths.h"
@@ -61,7 +62,10 @@ bool DosAttachHost(DosServices& dos, const HostConfig& config, std::string& erro
         state.drives[drive] = DriveState{};
         if (!config.driveRoots[drive]) continue;
         const std::string root = CleanAbsolute(*config.driveRoots[drive], given);
-        if (NamesImageFile(root)) {
+        if (NamesImageFile(root) && !HoldsFatVolume(root) && LooksLikeArchive(root)) {
+            DosStatus mounted = DosOk;
+            state.drives[drive].disk = OpenArchiveDrive(root, mounted);
+        } else if (NamesImageFile(root)) {
             state.drives[drive].disk = images.DiskFor(root, config.drivePartitions[drive], config.driveUses[drive]);
         } else {
             auto disk = std::make_unique<PosixDisk>(root);
