@@ -225,6 +225,11 @@ HostConfig HostPlan::Config() const
     config.driveRoots[static_cast<std::size_t>(sourceDrive - 'A')] = sourceRoot;
     if (destinationRoot) config.driveRoots[static_cast<std::size_t>(destinationDrive - 'A')] = *destinationRoot;
     config.hostCurrentDirectory = sourceRoot;
+    // An image that the run only reads is locked shared, so that other runs that only read it go
+    // side by side: the source of a verify, of --info and of a copy that writes nothing back.
+    const bool sourceOnlyRead = command.mode == HostMode::verify || command.mode == HostMode::info ||
+                                (command.mode == HostMode::copy && command.update == ShowUpdate::keep);
+    if (sourceOnlyRead) config.driveUses[static_cast<std::size_t>(sourceDrive - 'A')] = DriveUse::ReadOnly;
     return config;
 }
 

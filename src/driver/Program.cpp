@@ -1,7 +1,13 @@
 #include "driver/Program.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "copymode/CopyMode.h"
 #include "createmode/CreateMode.h"
@@ -109,6 +115,44 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments)
     return 0;
 }
 
+namespace {
+
+// The drives a DOS form only reads, known before its command line is parsed, so that images on
+// them are locked shared: every drive of VERIFY, and every drive but the destination's of a copy
+// without /U when both its paths name their drives. Where that cannot be told from the words as
+// typed, a drive stays one the run may write.
+std::array<DriveUse, 26> DriveUsesOfDosForm(const std::vector<std::string>& arguments)
+{
+    std::array<DriveUse, 26> uses{};
+    const auto upper = [](std::string word) {
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return word;
+    };
+    const auto letterOf = [](const std::string& word) -> std::optional<std::size_t> {
+        if (word.size() < 2 || word[1] != ':' || word[0] < 'A' || word[0] > 'Z') return std::nullopt;
+        return static_cast<std::size_t>(word[0] - 'A');
+    };
+    if (arguments.empty()) return uses;
+    const std::string first = upper(arguments[0]);
+    if (first == "VERIFY") {
+        uses.fill(DriveUse::ReadOnly);
+        return uses;
+    }
+    if (first == "CREATE") return uses;
+    // Switches are told by the last character of the third and fourth words.
+    for (std::size_t word = 2; word < std::min<std::size_t>(arguments.size(), 4); ++word) {
+        if (upper(arguments[word]).ends_with('U')) return uses;
+    }
+    const std::optional<std::size_t> source = letterOf(first);
+    const std::optional<std::size_t> destination = arguments.size() > 1 ? letterOf(upper(arguments[1])) : std::nullopt;
+    if (!source || !destination) return uses;
+    uses.fill(DriveUse::ReadOnly);
+    uses[*destination] = DriveUse::ReadAndWrite;
+    return uses;
+}
+
+}  // namespace
+
 std::string SetUpHint(const HostConfig& config)
 {
     if (config.hostCurrentDirectory.empty()) return "change to a directory that exists";
@@ -137,7 +181,8 @@ int ProgramMain(int argc, char** argv)
     }
     // The run holds the 8 KiB show image and the copy buffer, so it lives on the heap.
     auto run = std::make_unique<Run>(stdout);
-    const HostConfig config = HostConfig::FromEnvironment();
+    HostConfig config = HostConfig::FromEnvironment();
+    config.driveUses = DriveUsesOfDosForm(arguments);
     if (!DosAttachHost(run->dos, config, error)) {
         std::fprintf(stderr, "reelpack: %s; %s\n", error.c_str(), SetUpHint(config).c_str());
         HintAtHelpOnTerminal();

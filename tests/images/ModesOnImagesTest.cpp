@@ -2,6 +2,9 @@
 // lands on an image is read back by mcopy and checked by fsck.fat -n, and a run on an image prints
 // what the same run on a host directory prints, wherever the image's own order does not differ.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "images/ImageRuns.h"
 
 namespace reelpack::testing::images {
@@ -160,6 +163,50 @@ TEST_F(ModesOnImages, CreateModeWritesItsShowOnAnImageAndListsChartsInTheDiskOrd
                                     "  GAMMA   .CHT   Title of GAMMA.CHT", "  ALPHA   .CHT   Title of ALPHA.CHT",
                                     "  BETA    .CHT   Title of BETA.CHT", "", "B:\\NEWSHOW.SHW created."}));
     ExpectClean(tree, other);
+}
+
+// Runs that only read an image take a shared lock on it, so they go on while another run reads
+// it: here the test itself holds a reading lock, which a run that wants to write would wait for.
+TEST_F(ModesOnImages, RunsThatOnlyReadAnImageGoSideBySideWithAnotherReader)
+{
+    const FileSet show = ShowWithCharts("QUARTER.SHW", 2, 1, 6);
+    const TestImage image = fatimages::MakeImage(tree, ImageKind::Floppy12, "shared.img");
+    PutFiles(tree, image, show);
+    const int held = open(image.file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const fs::path out = tree.Dir("out");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"VERIFY", {"VERIFY", "A:\\"}},
+        {"a copy off the image", {"A:\\QUARTER", "C:\\"}},
+        {"--verify", {"--verify", image.file.string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinaryInvocation run;
+        run.arguments = c.arguments;
+        run.drives = {{'A', image.file}, {'C', out}};
+        run.workingDirectory = out;
+        run.timeoutSeconds = 20;
+        const BinaryResult result = RunReelPack(run);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.out.find("not ready"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.name == std::string("VERIFY") || c.name == std::string("--verify")
+                                      ? "This directory is complete."
+                                      : "This slide show was copied:"),
+                  std::string::npos)
+            << result.out;
+    }
+    close(held);
+    ExpectClean(tree, image);
 }
 
 // The host forms take an image file where a directory stands.
