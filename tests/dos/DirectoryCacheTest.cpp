@@ -183,8 +183,8 @@ TEST_F(DirectoryCacheTest, OpeningAFileRefreshesWhatTheRunKnowsOfIt)
     EXPECT_EQ(u16At(buffer.bytes, FindBuffer::sizeOffset), 8);
 }
 
-// A file read whole is kept after its close for the next open of it, but only while it is still
-// that file: rewritten in place with as many bytes, or replaced, it is read afresh.
+// A file opened again is read as it is now: rewritten in place with as many bytes, or replaced, it
+// is read afresh.
 TEST_F(DirectoryCacheTest, AFileOpenedAgainIsReadAfreshOnceChanged)
 {
     tree.Write("c/chart.cht", "first");
@@ -209,8 +209,9 @@ TEST_F(DirectoryCacheTest, AFileOpenedAgainIsReadAfreshOnceChanged)
     EXPECT_EQ(contents, "fourth");
 }
 
-// Kept files hold descriptors; a run with few to spare gives them up rather than fail an open.
-TEST_F(DirectoryCacheTest, KeptFilesNeverCostAnOpenThatWouldHaveWorked)
+// A run with few descriptors to spare holds none it does not need: every file it reads, one after
+// another, and the file it writes, are opened.
+TEST_F(DirectoryCacheTest, ARunWithFewDescriptorsToSpareStillOpensEveryFile)
 {
     for (int i = 0; i < 12; ++i) tree.Write("c/f" + std::to_string(i) + ".cht", "chart");
     tree.Write("c/last.cht", "last");

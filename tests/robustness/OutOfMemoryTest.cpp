@@ -132,6 +132,12 @@ TEST_F(OutOfMemory, EndsTheRunWithErrorCodeEightAndNoTemporaryFile)
     // is created.
     for (const fs::path& filled : {source, out}) {
         SCOPED_TRACE(filled);
+        // The copies the small runs made would be found by their own names, with no view of the
+        // directory read: a copy meets a full destination when its names are new there.
+        if (filled == out) {
+            fs::remove_all(out);
+            fs::create_directory(out);
+        }
         FillDirectory(filled);
         if (HasFatalFailure()) return;
         for (std::size_t i = 0; i < FormCases().size(); ++i) {

@@ -23,7 +23,7 @@ DosStatus ArchiveFile::ReachMember(std::uint64_t header)
         // read; a header that no longer reads, or a member of another size, is damage.
         if (stream_.NextHeader(entry) != DosOk) break;
         if (header < member_.member) continue;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) != member_.size) break;
+        if (Lib().entry_size_is_set(entry) && Lib().entry_size(entry) != member_.size) break;
         return DosOk;
     }
     stream_ = ArchivePass{};

@@ -22,7 +22,7 @@ la_ssize_t ArchivePass::ReadBlock(struct archive* reader, void* data, const void
     const ssize_t got = posix::RetryAfterSignal(
         [&] { return ::pread(source.descriptor, source.block.data(), source.block.size(), source.offset); });
     if (got < 0) {
-        archive_set_error(reader, errno, "the archive file cannot be read");
+        Lib().set_error(reader, errno, "the archive file cannot be read");
         return ARCHIVE_FATAL;
     }
     source.offset += got;
@@ -39,14 +39,14 @@ la_int64_t ArchivePass::SeekTo(struct archive* reader, void* data, la_int64_t of
     } else if (whence == SEEK_END) {
         struct stat info {};
         if (::fstat(source.descriptor, &info) != 0) {
-            archive_set_error(reader, errno, "the archive file cannot be read");
+            Lib().set_error(reader, errno, "the archive file cannot be read");
             return ARCHIVE_FATAL;
         }
         base = info.st_size;
     }
     const std::int64_t target = base + offset;
     if (target < 0) {
-        archive_set_error(reader, EINVAL, "a seek before the archive's start");
+        Lib().set_error(reader, EINVAL, "a seek before the archive's start");
         return ARCHIVE_FATAL;
     }
     source.offset = target;
@@ -64,22 +64,23 @@ la_int64_t ArchivePass::SkipAhead(struct archive* /*reader*/, void* data, la_int
 DosStatus ArchivePass::Start(int descriptor, ArchivePass& pass)
 {
     pass = ArchivePass{};
+    if (LoadedLibArchive() == nullptr) return DosErrorDriveNotReady;
     auto source = std::make_unique<Source>();
     source->descriptor = descriptor;
     source->block.resize(blockSize);
-    std::unique_ptr<struct archive, Closer> reader(archive_read_new());
+    std::unique_ptr<struct archive, Closer> reader(Lib().read_new());
     if (!reader) return DosErrorDriveNotReady;
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_all(reader.get());
+    Lib().read_support_filter_all(reader.get());
+    Lib().read_support_format_all(reader.get());
     // A CD image is read as DOS read it: by its primary directory and its 8.3 names, the Joliet and
     // Rock Ridge names that later systems added left aside.
-    static_cast<void>(archive_read_set_format_option(reader.get(), "iso9660", "joliet", nullptr));
-    static_cast<void>(archive_read_set_format_option(reader.get(), "iso9660", "rockridge", nullptr));
-    archive_read_set_callback_data(reader.get(), source.get());
-    archive_read_set_read_callback(reader.get(), &ArchivePass::ReadBlock);
-    archive_read_set_seek_callback(reader.get(), &ArchivePass::SeekTo);
-    archive_read_set_skip_callback(reader.get(), &ArchivePass::SkipAhead);
-    if (archive_read_open1(reader.get()) != ARCHIVE_OK) return DosErrorDriveNotReady;
+    static_cast<void>(Lib().read_set_format_option(reader.get(), "iso9660", "joliet", nullptr));
+    static_cast<void>(Lib().read_set_format_option(reader.get(), "iso9660", "rockridge", nullptr));
+    Lib().read_set_callback_data(reader.get(), source.get());
+    Lib().read_set_read_callback(reader.get(), &ArchivePass::ReadBlock);
+    Lib().read_set_seek_callback(reader.get(), &ArchivePass::SeekTo);
+    Lib().read_set_skip_callback(reader.get(), &ArchivePass::SkipAhead);
+    if (Lib().read_open1(reader.get()) != ARCHIVE_OK) return DosErrorDriveNotReady;
     pass.source_ = std::move(source);
     pass.reader_ = std::move(reader);
     return DosOk;
@@ -89,7 +90,7 @@ DosStatus ArchivePass::NextHeader(archive_entry*& entry)
 {
     entry = nullptr;
     if (!reader_) return DosErrorReadFault;
-    const int result = archive_read_next_header(reader_.get(), &entry);
+    const int result = Lib().read_next_header(reader_.get(), &entry);
     if (result == ARCHIVE_EOF) return DosErrorFileNotFound;
     // A warning (a name that did not convert, an attribute not understood) leaves the header usable.
     if (result == ARCHIVE_OK || result == ARCHIVE_WARN) return entry != nullptr ? DosOk : DosErrorReadFault;
@@ -109,12 +110,12 @@ DosStatus ArchivePass::ReadData(std::uint8_t* bytes, std::size_t size, std::size
 {
     done = 0;
     if (!reader_) return DosErrorReadFault;
-    const la_ssize_t got = archive_read_data(reader_.get(), bytes, size);
+    const la_ssize_t got = Lib().read_data(reader_.get(), bytes, size);
     if (got < 0) return DosErrorReadFault;
     done = static_cast<std::size_t>(got);
     return DosOk;
 }
 
-int ArchivePass::Format() const { return reader_ ? archive_format(reader_.get()) : 0; }
+int ArchivePass::Format() const { return reader_ ? Lib().format(reader_.get()) : 0; }
 
 }  // namespace reelpack::archive

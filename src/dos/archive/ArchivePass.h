@@ -6,14 +6,12 @@
 // disk holds for the run, so that every pass meets the very file that was mounted, even when
 // another has since been put under its name.
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "dos/Dos.h"
+#include "dos/archive/LibArchive.h"
 
 namespace reelpack::archive {
 
@@ -48,7 +46,7 @@ public:
 
 private:
     struct Closer {
-        void operator()(struct archive* reader) const { archive_read_free(reader); }
+        void operator()(struct archive* reader) const { Lib().read_free(reader); }
     };
     // What the read callbacks need: where the file stands for this pass, and the bytes they hand
     // libarchive, which stay valid until the next callback.

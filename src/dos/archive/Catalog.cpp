@@ -33,8 +33,8 @@ FcbName DotName(std::string_view dots)
 // byte for now: the code page's mapping of marked names to DOS's bytes goes here.
 std::optional<std::string_view> MemberPath(archive_entry* entry)
 {
-    if (const char* path = archive_entry_pathname(entry)) return std::string_view(path);
-    if (const char* path = archive_entry_pathname_utf8(entry)) return std::string_view(path);
+    if (const char* path = Lib().entry_pathname(entry)) return std::string_view(path);
+    if (const char* path = Lib().entry_pathname_utf8(entry)) return std::string_view(path);
     return std::nullopt;
 }
 
@@ -72,9 +72,9 @@ std::optional<std::vector<FcbName>> DosPathOf(std::string_view path, bool isoNam
 
 FileTime TimeOfMember(archive_entry* entry)
 {
-    if (!archive_entry_mtime_is_set(entry)) return {};
-    return {static_cast<std::int64_t>(archive_entry_mtime(entry)),
-            static_cast<std::uint32_t>(archive_entry_mtime_nsec(entry))};
+    if (!Lib().entry_mtime_is_set(entry)) return {};
+    return {static_cast<std::int64_t>(Lib().entry_mtime(entry)),
+            static_cast<std::uint32_t>(Lib().entry_mtime_nsec(entry))};
 }
 
 // The size of a member whose header does not tell it, read off its data; nothing when it is
@@ -220,16 +220,16 @@ DosStatus ReadCatalog(ArchivePass& pass, Catalog& catalog)
         const std::optional<std::vector<FcbName>> names = DosPathOf(*path, isoNames);
         if (!names) continue;
         const FileTime time = TimeOfMember(entry);
-        const auto type = archive_entry_filetype(entry);
+        const auto type = Lib().entry_filetype(entry);
         if (type == AE_IFDIR) {
             builder.AddDirectory(*names, time);
             continue;
         }
         // Links and devices have no bytes of their own for DOS to read.
-        if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
+        if (type != AE_IFREG || Lib().entry_hardlink(entry) != nullptr) continue;
         std::optional<std::uint64_t> size;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0) {
-            size = static_cast<std::uint64_t>(archive_entry_size(entry));
+        if (Lib().entry_size_is_set(entry) && Lib().entry_size(entry) >= 0) {
+            size = static_cast<std::uint64_t>(Lib().entry_size(entry));
         } else {
             size = CountedSize(pass);
         }

@@ -16,9 +16,6 @@ namespace reelpack::posix {
 
 namespace {
 
-// No reservation beyond what a FAT directory can hold; a larger host directory just grows.
-constexpr std::size_t largestReservation = 65'536;
-
 bool KeyOf(std::string_view dosName, NameKey& key)
 {
     key.fill('\0');
@@ -42,20 +39,6 @@ bool ChangedTooRecently(const timespec& modified, const timespec& readStart)
     const long long elapsed = (static_cast<long long>(readStart.tv_sec) - modified.tv_sec) * 1'000'000'000LL +
                               (readStart.tv_nsec - modified.tv_nsec);
     return elapsed < tick;
-}
-
-// Room for the entries a directory of that size holds, judged by the host's size of the
-// directory: about 20 bytes an entry on the common file systems (ext4's records of 8.3 names,
-// tmpfs's fixed 20, btrfs's twice the name), so the vector rarely grows while it is filled. The
-// pages of room that no entry fills are never touched, and a view keeps no more than twice the
-// room it needs (Rebuild).
-std::size_t ExpectedEntries(const struct stat& directoryInfo)
-{
-    constexpr off_t bytesPerEntry = 20;
-    constexpr std::size_t fewest = 16;
-    if (directoryInfo.st_size <= 0) return fewest;
-    const auto expected = static_cast<std::size_t>(directoryInfo.st_size / bytesPerEntry);
-    return std::clamp(expected, fewest, largestReservation);
 }
 
 enum class CaseSpelling : std::uint8_t { Upper, Lower };
@@ -146,7 +129,7 @@ DirectoryCache::View* DirectoryCache::Rebuild(Directory& known, int descriptor, 
     }
     ++directoryReads_;
     std::vector<ListedEntry> entries;
-    const int readError = ReadSortedListing(stream, ExpectedEntries(info), entries);
+    const int readError = ReadSortedListing(stream, 0, entries);
     closedir(stream);
     if (readError != 0) {
         hostError = readError;

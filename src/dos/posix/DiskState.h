@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,35 +43,6 @@ struct HeldWrites {
     std::size_t lastCount = 0;
 };
 
-// What the run last learned of a file system's free room, and what it has written there since;
-// it spares a look at the free room before every file.
-struct RoomCheck {
-    bool checked = false;
-    std::uint64_t free = 0;
-    std::uint64_t writtenSince = 0;
-};
-
-// The buffers of handles that have closed, for the next handles to take, so that the heap neither
-// grows nor shrinks with every file a copy moves. Every buffer is `bytes` long.
-class BufferPool {
-public:
-    static constexpr std::size_t bytes = 64 * 1024;
-    std::unique_ptr<std::uint8_t[]> Take()
-    {
-        if (spare_.empty()) return std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-        std::unique_ptr<std::uint8_t[]> buffer = std::move(spare_.back());
-        spare_.pop_back();
-        return buffer;
-    }
-    void Give(std::unique_ptr<std::uint8_t[]> buffer)
-    {
-        if (buffer) spare_.push_back(std::move(buffer));
-    }
-
-private:
-    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
-};
-
 // How a file being written stands apart from its name until its close commits it.
 enum class TemporaryForm : std::uint8_t {
     None,     // the handle writes the file itself, or nothing
@@ -95,8 +65,6 @@ struct OpenFile {
     // for the run), under which the file is committed.
     int directory = -1;
     dev_t device = 0;
-    RoomCheck* room = nullptr;      // for a handle that can write: the disk's record of its file system
-    BufferPool* buffers = nullptr;  // where the handle's buffers come from and go back to; set by PosixFile
     std::string directoryPath;
     std::string dosName;
     std::string hostName;
@@ -124,13 +92,6 @@ struct OpenFile {
     HeldWrites held;
 };
 
-// A read-only file closed with its whole content read, kept for a later open (KeptFiles.h); the
-// descriptor is held here, the file's own field is -1.
-struct KeptFile {
-    Descriptor descriptor;
-    OpenFile file;
-};
-
 // The last modification time turned into DOS's date and time, and what it gave.
 struct StampMemo {
     std::optional<time_t> seconds;
@@ -152,8 +113,6 @@ struct DiskState {
     // beneath the root once and held, by the host path it was reached by.
     std::unordered_map<std::string, Descriptor> writableDirectories;
 
-    std::deque<KeptFile> keptFiles;  // the oldest first
-    BufferPool buffers;
     StampMemo lastStamp;
 
     UnnamedFiles unnamedFiles = UnnamedFiles::WhereOffered;
@@ -167,8 +126,6 @@ struct DiskState {
     // Name the temporary files.
     long processId = 0;
     std::size_t temporarySequence = 0;
-    // Node-based, so that the records open files point to stay where they are.
-    std::unordered_map<dev_t, RoomCheck> rooms;
     // One directory on each file system written, for the flush before a run's closing lines.
     std::vector<std::pair<dev_t, Descriptor>> writtenDisks;
 };

@@ -14,8 +14,8 @@ namespace {
 
 // Large enough that a chart or a linked file of the usual sizes comes in one host call, small
 // enough that the fifteen handles DOS allows stay well inside the memory the program may take.
-constexpr std::size_t windowCapacity = BufferPool::bytes;
-constexpr std::size_t heldCapacity = BufferPool::bytes;
+constexpr std::size_t windowCapacity = 64 * 1024;
+constexpr std::size_t heldCapacity = 64 * 1024;
 
 // Writes larger than this gain nothing from being gathered and go straight out.
 constexpr std::size_t largestHeldWrite = 8 * 1024;
@@ -38,26 +38,15 @@ ssize_t ReadOnce(int descriptor, std::uint8_t* target, std::size_t count)
     }
 }
 
-// The room is asked of the host again once the run has written as much as the margin since it
-// last asked, so another program filling the disk meanwhile is met within that margin.
-bool RoomToHold(OpenFile& file)
+// Writes are held only where the disk has ample room for them: the room is asked of the host when
+// a run of writes begins, so another program filling the disk meanwhile is met within the margin.
+bool RoomToHold(const OpenFile& file)
 {
-    RoomCheck& room = *file.room;
-    if (room.checked && room.writtenSince < roomBeyondHeld &&
-        room.free >= room.writtenSince + heldCapacity + roomBeyondHeld) {
-        return true;
-    }
     struct statvfs disk {};
-    if (fstatvfs(file.descriptor, &disk) != 0 || (disk.f_flag & ST_RDONLY) != 0) {
-        room.checked = false;
-        return false;
-    }
+    if (fstatvfs(file.descriptor, &disk) != 0 || (disk.f_flag & ST_RDONLY) != 0) return false;
     const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-    room = RoomCheck{true, free, 0};
     return free >= heldCapacity + roomBeyondHeld;
 }
-
-void NoteWritten(OpenFile& file, std::size_t count) { file.room->writtenSince += count; }
 
 // DOS's positions are 32 bits, so no DOS file holds more bytes than this.
 constexpr std::uint64_t largestDosFile = 0xFFFF'FFFFu;
@@ -106,8 +95,7 @@ std::size_t WriteAll(int descriptor, const std::uint8_t* source, std::size_t cou
 void Hold(OpenFile& file, const std::uint8_t* source, std::size_t count)
 {
     HeldWrites& held = file.held;
-    NoteWritten(file, count);
-    if (!held.bytes) held.bytes = file.buffers->Take();
+    if (!held.bytes) held.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(heldCapacity);
     std::memcpy(held.bytes.get() + held.length, source, count);
     held.length += count;
 }
@@ -137,9 +125,8 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
         if (left == 0) break;
         const auto allowed = static_cast<std::size_t>(left);
         if (window.endSeen && window.start == 0) {
-            // The window holds the whole file and stays, for a later read from the start and for
-            // the next open of the file (KeptFiles.h); what lies past it is asked for straight
-            // into the caller's bytes.
+            // The window holds the whole file and stays, for a later read from the start; what
+            // lies past it is asked for straight into the caller's bytes.
             const ssize_t result = ReadOnce(file.descriptor, target + moved, std::min(wanted, allowed));
             if (result < 0) {
                 hostError = errno;
@@ -169,7 +156,7 @@ std::ptrdiff_t ReadThroughWindow(OpenFile& file, std::uint8_t* target, std::size
             moved += static_cast<std::size_t>(result);
             continue;
         }
-        if (!window.bytes) window.bytes = file.buffers->Take();
+        if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity);
         const ssize_t result = ReadOnce(file.descriptor, window.bytes.get(), std::min(windowCapacity, allowed));
         if (result < 0) {
             hostError = errno;
@@ -244,7 +231,6 @@ WriteOutcome WriteGathered(OpenFile& file, const std::uint8_t* source, std::size
     }
     WriteOutcome outcome;
     outcome.moved = WriteAll(file.descriptor, source, count, outcome.hostError, &outcome.stoppedBy);
-    NoteWritten(file, outcome.moved);
     if (outcome.hostError != 0) outcome.moved = 0;
     // Only a write that went out whole can begin a run; after a failure every write goes
     // straight out, so that each one meets the host's answer itself.

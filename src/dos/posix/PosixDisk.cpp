@@ -13,7 +13,6 @@
 #include "dos/posix/Confinement.h"
 #include "dos/posix/DosTime.h"
 #include "dos/posix/HostErrors.h"
-#include "dos/posix/KeptFiles.h"
 #include "dos/posix/ListedEntry.h"
 #include "dos/posix/PosixFile.h"
 #include "dos/posix/WholeFiles.h"
@@ -164,7 +163,7 @@ DosStatus PosixDisk::Reach(const DirectoryNames& directory, Reached& reached)
     // A real directory is opened as it stands; a symbolic link to one is followed, for reading,
     // and the directory remembers that it was reached through a link.
     const auto openDirectory = [&](int flags) {
-        return OpenMakingRoom(state_, [&] {
+        return RetryAfterSignal([&] {
             return openat(parent.descriptor, found.hostName->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
         });
     };
@@ -288,7 +287,6 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
     if (status == DosErrorPathNotFound) return DosErrorFileNotFound;
     if (status != DosOk) return status;
     const ViewCheck check = cursor.step == searchDot && !cursor.lastName ? ViewCheck::SearchBegins : ViewCheck::Held;
-    if (check == ViewCheck::SearchBegins) ForgetKeptFiles(state_, *reached.hostPath, nullptr);
     while (cursor.step == searchDot || cursor.step == searchDotDot) {
         const bool dot = cursor.step == searchDot;
         cursor.step = dot ? searchDotDot : searchNames;
@@ -329,13 +327,10 @@ DosStatus PosixDisk::FindNext(const DirectoryNames& directory, const FcbName& pa
 
 DosStatus PosixDisk::OpenForWriting(const Named& named, WriteOpening opening, FileAccess access, OpenFile& file)
 {
-    // What is kept of a file read before goes as soon as the file is to be written.
-    if (named.hostName) ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
     DosStatus status = OpenDirectoryForWriting(state_, *named.directory.hostPath, named.directory.descriptor,
                                                named.directory.links, file.directory);
     if (status != DosOk) return status;
     file.device = named.directory.device;
-    file.room = &state_.rooms[file.device];
     file.directoryPath = *named.directory.hostPath;
     file.dosName = named.dosName;
     file.hostName = named.hostName.value_or(named.dosName);
@@ -401,10 +396,6 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         file = std::make_unique<PosixFile>(state_, std::move(open));
         return DosOk;
     }
-    if (TakeKeptFile(state_, named.directory.descriptor, *named.directory.hostPath, *named.hostName, open)) {
-        file = std::make_unique<PosixFile>(state_, std::move(open));
-        return DosOk;
-    }
     // Only a plain file is opened at all: a directory, FIFO, socket or device is refused before the
     // open, so that opening never blocks and never has the side effects a device open can have;
     // the descriptor is checked again after the open in case the entry was swapped in between.
@@ -416,8 +407,8 @@ DosStatus PosixDisk::Open(const DirectoryNames& directory, const FcbName& name, 
         if (status != DosOk) return status;
         if (!S_ISREG(entry.st_mode)) return DosErrorAccessDenied;
     }
-    open.descriptor = OpenMakingRoom(
-        state_, [&] { return openat(named.directory.descriptor, named.hostName->c_str(), O_RDONLY | noSurprises); });
+    open.descriptor = RetryAfterSignal(
+        [&] { return openat(named.directory.descriptor, named.hostName->c_str(), O_RDONLY | noSurprises); });
     if (open.descriptor < 0) {
         return StatusForDiskError(state_, errno, HostActivity::Reading, true, named.directory.descriptor);
     }
@@ -459,7 +450,6 @@ DosStatus PosixDisk::Delete(const DirectoryNames& directory, const FcbName& name
     DosStatus status = LookUp(directory, name, named);
     if (status != DosOk) return status;
     if (!named.hostName) return DosErrorFileNotFound;
-    ForgetKeptFiles(state_, *named.directory.hostPath, &*named.hostName);
     int parent = -1;
     status = OpenDirectoryForWriting(state_, *named.directory.hostPath, named.directory.descriptor,
                                      named.directory.links, parent);

@@ -8,7 +8,6 @@
 
 #include "dos/posix/HandleBuffers.h"
 #include "dos/posix/HostErrors.h"
-#include "dos/posix/KeptFiles.h"
 #include "dos/posix/WholeFiles.h"
 
 namespace reelpack::posix {
@@ -24,16 +23,11 @@ DosStatus StatusForHeldWrites(int hostError)
 
 }  // namespace
 
-PosixFile::PosixFile(DiskState& disk, OpenFile&& file) : disk_(disk), file_(std::move(file))
-{
-    file_.buffers = &disk_.buffers;
-}
+PosixFile::PosixFile(DiskState& disk, OpenFile&& file) : disk_(disk), file_(std::move(file)) {}
 
 PosixFile::~PosixFile()
 {
     if (file_.descriptor >= 0) AbandonWrittenFile(disk_, file_);
-    disk_.buffers.Give(std::move(file_.window.bytes));
-    disk_.buffers.Give(std::move(file_.held.bytes));
 }
 
 DosStatus PosixFile::StartWriting()
@@ -186,7 +180,6 @@ DosStatus PosixFile::Close(CloseAction action)
     const int heldError = WriteOutHeld(file_);
     if (heldError != 0) status = StatusForHeldWrites(heldError);
     if (action == CloseAction::Abandon) file_.writeFailed = true;
-    if (status == DosOk && KeepClosedFile(disk_, file_)) return DosOk;
     if (file_.canWrite) {
         const DosStatus finished = FinishWrittenFile(disk_, file_);
         return status != DosOk ? status : finished;

@@ -14,7 +14,6 @@
 
 #include "dos/posix/Confinement.h"
 #include "dos/posix/HostErrors.h"
-#include "dos/posix/KeptFiles.h"
 #include "dos/posix/TemporaryFiles.h"
 
 namespace reelpack::posix {
@@ -201,7 +200,7 @@ void NoteDiskWritten(DiskState& host, const OpenFile& file)
 int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* existing, int& descriptor)
 {
     if (MayTryUnnamed(host, file.device)) {
-        const int created = OpenMakingRoom(host, [&] { return openat(file.directory, ".", unnamedFlags, 0666); });
+        const int created = RetryAfterSignal([&] { return openat(file.directory, ".", unnamedFlags, 0666); });
         if (created >= 0) {
             const int refused = TakeOverOwnership(file, created, existing);
             if (refused != 0) {
@@ -224,8 +223,8 @@ int CreateTemporaryFile(DiskState& host, OpenFile& file, const struct stat* exis
         if (!slot) return EMFILE;
         // Readable by its owner alone while it has a name that others can open; its own bits come
         // at commit.
-        const int created = OpenMakingRoom(host,
-                                           [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0600); });
+        const int created = RetryAfterSignal(
+            [&] { return openat(file.directory, name.c_str(), temporaryFlags, 0600); });
         if (created < 0) {
             const int hostError = errno;
             ForgetTemporaryFile(*slot);
