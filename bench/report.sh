@@ -281,6 +281,14 @@ function row(text, target, limit, kind,   figure) {
   print "| " text " | " figure " | " (worst[target] <= limit ? "yes" : "no") " |"
 }' "$notes/samples.tsv" "$notes/calls.tsv" "$notes/load.tsv"
 
+# The measurement of the host directory disk's pieces, each left out in turn, is kept beside the
+# results.
+pieces="$(dirname "$0")/PIECES.md"
+if [ -f "$pieces" ]; then
+  echo
+  sed 's/^# /## /' "$pieces"
+fi
+
 # The image benchmark writes its own file; its table is repeated here so that one file holds
 # every target's figure.
 images="$(dirname "$0")/IMAGES.md"
