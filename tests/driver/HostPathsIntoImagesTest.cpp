@@ -192,12 +192,7 @@ TEST_F(HostPathsIntoImages, PathsThatLeadNowhereAreUsageErrors)
         std::string trace;
         for (const std::string& argument : c.arguments) trace += "[" + argument + "]";
         SCOPED_TRACE(trace);
-        const BinaryResult result = Launch(c.arguments);
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.out, "");
-        ASSERT_TRUE(result.err.starts_with("reelpack: ")) << result.err;
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-        EXPECT_NE(result.err.find(c.part), std::string::npos) << result.err;
+        ExpectUsageError(Launch(c.arguments), c.part);
     }
     EXPECT_TRUE(fs::is_empty(tree.Path("out")));
     EXPECT_FALSE(floppy.Has("NOWHERE"));
