@@ -100,10 +100,13 @@ TEST_F(HostPathsIntoImages, CopiesOffAndOntoImagesWhicheverWayThePathIsSpelt)
         {{"--copy", "--list", "disk.img::shows\\q1.shw", "out"}, "out", "D:\\"},
         {{"--copy", "--list", "shows/Q1.SHW", "floppy.img::/deck/"}, "floppy.img", "D:\\DECK\\"},
         {{"--copy", "--list", "old.zip::SHOWS/Q1.SHW", "disk.img::"}, "disk.img", "D:\\"},
+        // One image on both letters: opened once, its lock made exclusive for the destination.
+        {{"--copy", "--list", "floppy.img::DECK/Q1.SHW", "floppy.img::OTHER"}, "floppy.img", "D:\\OTHER\\"},
     };
-    const Bytes diskBefore = ReadFileBytes(disk.file);
+    floppy.MakeDirectory("OTHER");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[2] + " to " + c.arguments[3]);
+        const Bytes diskBefore = ReadFileBytes(disk.file);
         const BinaryResult result = Launch(c.arguments);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         EXPECT_NE(result.out.find(DriveLine('D', c.destinationLine) + "\n"), std::string::npos) << result.out;
@@ -113,6 +116,7 @@ TEST_F(HostPathsIntoImages, CopiesOffAndOntoImagesWhicheverWayThePathIsSpelt)
     }
     images::ExpectFilesInDirectory(show, tree.Path("out"));
     images::ExpectFilesOnImage(tree, floppy, show, "DECK");
+    images::ExpectFilesOnImage(tree, floppy, show, "OTHER");
     images::ExpectFilesOnImage(tree, disk, show);
     images::ExpectClean(tree, floppy);
     images::ExpectClean(tree, disk);
