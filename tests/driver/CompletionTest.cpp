@@ -52,7 +52,7 @@ std::vector<std::string> Offered(const TempTree& tree, const std::string& line)
     return offered;
 }
 
-TEST(Completion, OffersFilesAndTheirInsidesWhereADirectoryOrShowIsWanted)
+TEST(Completion, OffersFilesAndAFileFollowedByItsInsideMarkWhereADirectoryOrShowIsWanted)
 {
     TempTree tree;
     tree.Write("old.zip", "PK");
@@ -64,7 +64,11 @@ TEST(Completion, OffersFilesAndTheirInsidesWhereADirectoryOrShowIsWanted)
         std::vector<std::string> offered;
     };
     const std::vector<Case> cases{
+        // One regular file named: it may be an image or archive to look into.
         {"reelpack --verify ol", {"old.zip", "old.zip::"}},
+        {"reelpack --verify old.zip", {"old.zip", "old.zip::"}},
+        // Many: the files and directories alone, as for any command.
+        {"reelpack --verify ", {"Q1.SHW", "SHOWS", "floppy.img", "old.zip"}},
         // A show file is never an image or archive to look into.
         {"reelpack --info Q", {"Q1.SHW"}},
         {"reelpack --create SH", {"SHOWS"}},
