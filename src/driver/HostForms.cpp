@@ -33,20 +33,78 @@ PathString RootOf(char letter)
     return root;
 }
 
+// The directory of a letter where the mode works: its root, or the directory inside the image or
+// archive that the letter maps (whose length EnterPathInside has checked).
+PathString DirectoryOf(char letter, const std::optional<PathInside>& inside)
+{
+    PathString directory = RootOf(letter);
+    if (inside) directory.Append(inside->dosPath);
+    return directory;
+}
+
+// A directory inside an image or archive can only be looked for once its drive is attached; one
+// that is not there is a usage error, as a host directory that is not there is. The source drive
+// is left standing in it, where the mode starts, as DOS would after a CD.
+bool EnterPathInside(Run& run, char letter, const PathInside& inside, std::string& error)
+{
+    PathString directory = RootOf(letter);
+    if (!directory.Append(inside.dosPath)) {
+        error = "'" + inside.given + "' leads deeper than a DOS path reaches; name a directory nearer the root of '" +
+                inside.file + "'";
+        return false;
+    }
+    DosStatus status = DosChangeDirectory(run.dos, directory);
+    if (status == DosOk) return true;
+    if (const DosStatus critical = DosTakeCriticalError(run.dos); critical != DosOk) status = critical;
+    if (status == DosErrorPathNotFound || status == DosErrorFileNotFound) {
+        error = "no directory '" + inside.dosPath + "' in '" + inside.file +
+                "'; name a directory that is there, its path from the root after '::'";
+    } else {
+        error = "cannot read '" + inside.file + "': " + StatusText(status, KindShow);
+    }
+    return false;
+}
+
+// The destination is entered only to see that it is there: the source drive is entered last, so
+// that it is the current drive when the mode starts.
+bool EnterPathsInside(Run& run, const HostPlan& plan, std::string& error)
+{
+    if (plan.destinationInside && !EnterPathInside(run, destinationDrive, *plan.destinationInside, error)) {
+        return false;
+    }
+    if (plan.sourceInside) return EnterPathInside(run, sourceDrive, *plan.sourceInside, error);
+    return true;
+}
+
 // The name by which DOS finds the show file: its host name upper-cased, once DOS has found the
 // file by exactly that name. DOS cuts a longer name to 8.3 and takes '?' and '*' as wildcards, so
 // a search that gives back another name means that DOS cannot see the file as it is named.
-bool FindShowDosName(Run& run, const std::string& hostName, PathString& dosName, std::string& error)
+bool FindShowDosName(Run& run, const HostPlan& plan, PathString& dosName, std::string& error)
 {
     constexpr std::size_t longestDosName = 12;
+    const std::string& hostName = plan.showHostName;
     std::string upper = hostName;
     UpperCase(upper);
     FindBuffer found;
-    PathString pattern = RootOf(sourceDrive);
-    if (upper.size() <= longestDosName && pattern.Append(upper) && DosFindFirst(run.dos, pattern, found) == DosOk &&
-        found.FoundName().View() == upper && !found.IsDirectory()) {
+    PathString pattern = DirectoryOf(sourceDrive, plan.sourceInside);
+    if (pattern.Last() != '\\') pattern.Append('\\');
+    const bool searched = upper.size() <= longestDosName && pattern.Append(upper);
+    const DosStatus status = searched ? DosFindFirst(run.dos, pattern, found) : DosErrorFileNotFound;
+    if (status == DosOk && found.FoundName().View() == upper && !found.IsDirectory()) {
         dosName = PathString(upper);
         return true;
+    }
+    // On the host the file was seen before the run began; inside an image or archive this is
+    // the first look for it.
+    if (plan.sourceInside && status == DosOk && found.IsDirectory()) {
+        error = "'" + plan.sourceInside->given + "' is a directory; name a show file in it, or check its shows with " +
+                "reelpack --verify '" + plan.sourceInside->given + "'";
+        return false;
+    }
+    if (plan.sourceInside && searched && status != DosOk) {
+        error = "no show file '" + plan.sourceInside->given + "'; name an existing show file (.SHW) inside '" +
+                plan.sourceInside->file + "'";
+        return false;
     }
     error = "the show file name '" + hostName +
             "' is no DOS 8.3 name (at most 8 characters, a dot and at most 3, without blanks); rename the show "
@@ -64,14 +122,14 @@ void ApplyHostSettings(Run& run, const HostPlan& plan, const PathString& showNam
         // As if typed S:\NAME D:\ : the name is taken as it is, since the host named the file itself
         // (a show without the .SHW extension included).
         settings.showNameHasPath = true;
-        settings.typedSourceDirectory = RootOf(sourceDrive);
+        settings.typedSourceDirectory = DirectoryOf(sourceDrive, plan.sourceInside);
         settings.showName = showName;
-        settings.destination = RootOf(destinationDrive);
+        settings.destination = DirectoryOf(destinationDrive, plan.destinationInside);
         SetUpDirectories(run, settings.typedSourceDirectory, settings.destination, settings.pathsValid);
         break;
     case HostMode::verify:
         settings.verifyMode = true;
-        settings.destination = RootOf(sourceDrive);
+        settings.destination = DirectoryOf(sourceDrive, plan.sourceInside);
         if (!showName.Empty()) {
             settings.verifyScope = VerifyScope::oneShow;
             settings.showName = showName;
@@ -79,7 +137,7 @@ void ApplyHostSettings(Run& run, const HostPlan& plan, const PathString& showNam
         break;
     case HostMode::create:
         settings.createMode = true;
-        settings.destination = RootOf(sourceDrive);
+        settings.destination = DirectoryOf(sourceDrive, plan.sourceInside);
         break;
     case HostMode::info:
     case HostMode::help:
@@ -180,8 +238,9 @@ int HostExitStatus(const Run& run)
 
 int RunHostForm(Run& run, const HostPlan& plan, std::string& error)
 {
+    if (!EnterPathsInside(run, plan, error)) return exitUsage;
     PathString showName;
-    if (!plan.showHostName.empty() && !FindShowDosName(run, plan.showHostName, showName, error)) return exitUsage;
+    if (!plan.showHostName.empty() && !FindShowDosName(run, plan, showName, error)) return exitUsage;
     if (plan.command.mode == HostMode::info) return RunInfoForm(run, plan, showName, error);
     TellNamesDosCannotSee(plan.sourceRoot);
 

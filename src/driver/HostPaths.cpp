@@ -5,6 +5,9 @@
 
 #include "dos/host/ImageDrives.h"
 #include "driver/CommandLine.h"
+#ifndef _WIN32
+#include "dos/archive/ArchiveDrive.h"
+#endif
 
 namespace reelpack {
 
@@ -39,6 +42,49 @@ std::string Unreachable(const std::string& path, const HostPath& examined)
 {
     return "cannot reach " + Quoted(path) + ": " + examined.reason +
            "; check the permissions of the directories on its way";
+}
+
+enum class DiskFileKind : std::uint8_t { none, image, archive };
+
+// What a regular file holds that a drive letter can map, told by its content as the drive set-up
+// tells it: a FAT volume first, then an archive.
+DiskFileKind KindOfDiskFile(const std::string& path)
+{
+    if (HoldsFatVolume(path)) return DiskFileKind::image;
+#ifndef _WIN32
+    // Archive drives are read on POSIX hosts only, so far.
+    if (LooksLikeArchive(path)) return DiskFileKind::archive;
+#endif
+    return DiskFileKind::none;
+}
+
+constexpr std::string_view insideMark = "::";
+
+// FILE::PATH, split at the last "::": a DOS path holds no colon of its own, a host name may.
+struct OperandInside {
+    std::string file;
+    std::string inside;
+};
+
+std::optional<OperandInside> SplitInside(const std::string& operand)
+{
+    const std::size_t mark = operand.rfind(insideMark);
+    if (mark == std::string::npos) return std::nullopt;
+    return OperandInside{operand.substr(0, mark), operand.substr(mark + insideMark.size())};
+}
+
+// The DOS form of a path typed inside an image or archive: either slash, without the separators
+// at its ends, so that "::", "::/" and "::\\" all name the root.
+std::string DosPathInside(const std::string& typed)
+{
+    std::string path = typed;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    const std::size_t first = path.find_first_not_of('\\');
+    if (first == std::string::npos) return {};
+    const std::size_t last = path.find_last_not_of('\\');
+    return path.substr(first, last - first + 1);
 }
 
 // From a current directory deeper than the host's longest path, a path that climbs out of it
@@ -80,6 +126,58 @@ bool ResolveRoot(const std::string& given, const fs::path& path, std::string& ro
         return false;
     }
     root = absolute.lexically_normal().string();
+    return true;
+}
+
+// The FILE of FILE::PATH: an image or an archive on the host, whose whole disk the letter maps.
+bool PlanDiskFile(const std::string& given, const OperandInside& split, std::string& root, std::string& error)
+{
+    const std::string& file = split.file;
+    const HostPath examined = Examine(file);
+    switch (examined.kind) {
+    case PathKind::missing:
+        error = "no file " + Quoted(file) + " for " + Quoted(given) +
+                "; name an existing disk image or archive before '" + std::string(insideMark) + "'";
+        return false;
+    case PathKind::unreachable: error = Unreachable(file, examined); return false;
+    case PathKind::directory:
+        error = Quoted(file) + " is a directory, and '" + std::string(insideMark) +
+                "' leads into a disk image or an archive only; name the path in it as " +
+                Quoted(file + "/" + split.inside);
+        return false;
+    case PathKind::other:
+    case PathKind::regularFile: break;
+    }
+    if (examined.kind != PathKind::regularFile || KindOfDiskFile(file) == DiskFileKind::none) {
+        error = Quoted(file) + " is neither a FAT disk image nor an archive that can be read, so " + Quoted(given) +
+                " leads nowhere; name an image or archive before '" + std::string(insideMark) + "'";
+        return false;
+    }
+    return ResolveRoot(file, file, root, error);
+}
+
+bool PlanInside(const std::string& given, const OperandInside& split, std::string& root,
+                std::optional<PathInside>& inside, std::string& error)
+{
+    if (!PlanDiskFile(given, split, root, error)) return false;
+    inside = PathInside{given, split.file, DosPathInside(split.inside)};
+    return true;
+}
+
+// FILE::DIRECTORY/NAME.SHW: S: maps FILE and stands in the directory, and the show is its last name.
+bool PlanShowInside(const std::string& given, const OperandInside& split, HostPlan& plan, std::string& error)
+{
+    if (split.inside.empty() || split.inside.back() == '/' || split.inside.back() == '\\') {
+        error = Quoted(given) + " names no show file; name one inside it, as " + Quoted(given + "NAME.SHW");
+        return false;
+    }
+    std::optional<PathInside> inside;
+    if (!PlanInside(given, split, plan.sourceRoot, inside, error)) return false;
+    std::string& path = inside->dosPath;
+    const std::size_t separator = path.rfind('\\');
+    plan.showHostName = separator == std::string::npos ? path : path.substr(separator + 1);
+    path.resize(separator == std::string::npos ? 0 : separator);
+    plan.sourceInside = std::move(inside);
     return true;
 }
 
@@ -130,6 +228,8 @@ bool PlanShowFile(const std::string& path, HostPlan& plan, std::string& error)
     const HostPath examined = Examine(path);
     switch (examined.kind) {
     case PathKind::missing:
+        if (const std::optional<OperandInside> split = SplitInside(path))
+            return PlanShowInside(path, *split, plan, error);
         if (const std::optional<std::string> meant = ShowMeant(path)) {
             error = "no show file " + Quoted(path) + "; did you mean " + Quoted(*meant) + "?";
         } else {
@@ -143,6 +243,13 @@ bool PlanShowFile(const std::string& path, HostPlan& plan, std::string& error)
         return false;
     case PathKind::other: error = Quoted(path) + " is no regular file; name a show file (.SHW)"; return false;
     case PathKind::regularFile: break;
+    }
+    // A show may be named without .SHW, so only a file named otherwise may be an image or archive
+    // given where a show inside it was meant.
+    if (!HasShowExtension(path) && KindOfDiskFile(path) != DiskFileKind::none) {
+        error = Quoted(path) + " is a disk image or an archive; name the show file inside it, as " +
+                Quoted(path + std::string(insideMark) + "NAME.SHW");
+        return false;
     }
     // The show's own directory, not the one a symbolic link to it leads to: its slides are looked
     // up beside the name the user gave, as DOS would.
@@ -161,15 +268,20 @@ struct DirectoryMessages {
 };
 
 bool PlanDirectory(const std::string& path, const HostPath& examined, const DirectoryMessages& messages,
-                   std::string& root, std::string& error)
+                   std::string& root, std::optional<PathInside>& inside, std::string& error)
 {
     switch (examined.kind) {
     case PathKind::directory: return ResolveRoot(path, path, root, error);
-    case PathKind::missing: error = messages.missing; return false;
+    case PathKind::missing:
+        if (const std::optional<OperandInside> split = SplitInside(path)) {
+            return PlanInside(path, *split, root, inside, error);
+        }
+        error = messages.missing;
+        return false;
     case PathKind::unreachable: error = Unreachable(path, examined); return false;
     case PathKind::regularFile:
-        // Image files may stand where a directory does: the drive is then the FAT volume in it.
-        if (HoldsFatVolume(path)) return ResolveRoot(path, path, root, error);
+        // Image and archive files may stand where a directory does: the drive is then the disk in it.
+        if (KindOfDiskFile(path) != DiskFileKind::none) return ResolveRoot(path, path, root, error);
         error = messages.wrongKind;
         return false;
     case PathKind::other: error = messages.wrongKind; return false;
@@ -183,7 +295,7 @@ bool PlanDestination(const std::string& path, HostPlan& plan, std::string& error
     if (!PlanDirectory(path, Examine(path),
                        {"no destination directory " + Quoted(path) + "; create it first (mkdir " + Quoted(path) + ")",
                         "the destination " + Quoted(path) + " is no directory; name the directory to copy into"},
-                       root, error)) {
+                       root, plan.destinationInside, error)) {
         return false;
     }
     plan.destinationRoot = root;
@@ -196,11 +308,15 @@ bool PlanVerifyTarget(const std::string& path, HostPlan& plan, std::string& erro
     if (examined.kind == PathKind::regularFile && HasShowExtension(fs::path(path).filename().string())) {
         return PlanShowFile(path, plan, error);
     }
+    if (const std::optional<OperandInside> split = SplitInside(path);
+        examined.kind == PathKind::missing && split && HasShowExtension(split->inside)) {
+        return PlanShowInside(path, *split, plan, error);
+    }
     const std::string whatToName = "; name the directory to check, or one show file in it";
     return PlanDirectory(path, examined,
                          {"no directory or show file " + Quoted(path) + whatToName,
                           Quoted(path) + " is neither a directory nor a show file (.SHW)" + whatToName},
-                         plan.sourceRoot, error);
+                         plan.sourceRoot, plan.sourceInside, error);
 }
 
 bool PlanCreateDirectory(const std::string& path, HostPlan& plan, std::string& error)
@@ -208,7 +324,7 @@ bool PlanCreateDirectory(const std::string& path, HostPlan& plan, std::string& e
     const std::string whatToName = "; name the directory that holds the charts";
     return PlanDirectory(path, Examine(path),
                          {"no directory " + Quoted(path) + whatToName, Quoted(path) + " is no directory" + whatToName},
-                         plan.sourceRoot, error);
+                         plan.sourceRoot, plan.sourceInside, error);
 }
 
 // A path left out is the current directory, as in the DOS forms.

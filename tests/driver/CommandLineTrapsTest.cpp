@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/HostLines.h"
 #include "support/PackageFixtures.h"
 #include "support/RunBinary.h"
 #include "support/TempTree.h"
@@ -137,12 +138,7 @@ TEST_F(CommandLineTraps, EachTrapIsASetUpErrorThatNamesTheRightSpellingAndTouche
     const TreeSnapshot before = SnapshotTree(tree.Root());
     for (const Case& c : cases) {
         SCOPED_TRACE(TraceOf(c.arguments));
-        const BinaryResult result = Launch(c.arguments);
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.out, "");
-        ASSERT_TRUE(result.err.starts_with("reelpack: ")) << result.err;
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-        EXPECT_NE(result.err.find(c.part), std::string::npos) << result.err;
+        ExpectUsageError(Launch(c.arguments), c.part);
     }
     // No show was written back through a /u read from a path, and nothing was copied or created.
     const TreeSnapshot after = SnapshotTree(tree.Root());

@@ -80,15 +80,6 @@ protected:
         return std::string(1, letter) + ": = " + fs::canonical(tree.Path(relative)).string();
     }
 
-    static void ExpectUsageError(const BinaryResult& result, const std::string& part)
-    {
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.out, "");
-        ASSERT_TRUE(result.err.starts_with("reelpack: ")) << result.err;
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-        EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
-    }
-
     TempTree tree;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/archive/ArchiveTools.h"
 #include "support/RunBinary.h"
 #include "support/TempTree.h"
 
@@ -89,24 +90,39 @@ TEST(ManualExamplesTest, EveryOutputOfThePageIsWhatTheProgramPrints)
 {
     // As the page tells them: the samples in /srv/archive, the program started in /srv, and a
     // stick at /media/usb that is A: for the DOS forms.
+    // An example on an archive has the samples packed first, as the page tells, by zip itself.
+    enum class Samples : std::uint8_t { asTheyAre, alsoZipped };
     struct Example {
         std::string name;
         std::vector<std::string> arguments;
+        Samples samples = Samples::asTheyAre;
     };
     const std::vector<Example> examples{
         {"info", {"--info", "archive/QUARTER.SHW"}},
         {"info-json", {"--info", "--json", "archive/BUDGET.SHW"}},
         {"host-verify", {"--verify", "--list", "archive/BUDGET.SHW"}},
+        {"archive-verify", {"--verify", "--list", "old.zip::archive/budget.shw"}, Samples::alsoZipped},
         {"dos-copy", {"C:\\ARCHIVE\\QUARTER", "A:\\", "/s"}},
     };
     const std::map<std::string, std::vector<std::string>> page = MarkedOutputs();
     EXPECT_EQ(page.size(), examples.size()) << "every output of the page has its run here";
+    bool zipMissing = false;
     for (const Example& example : examples) {
         SCOPED_TRACE(example.name);
         TempTree tree;
         tree.Dir("srv");
         fs::copy(fs::path(REELPACK_SAMPLES_DIR) / "ARCHIVE", tree.Path("srv/archive"));
         tree.Dir("media/usb");
+        if (example.samples == Samples::alsoZipped) {
+            if (!archives::ToolFor(archives::ArchiveKind::Zip)) {
+                zipMissing = true;
+                continue;
+            }
+            std::string output;
+            ASSERT_EQ(archives::RunShell("cd '" + tree.Path("srv").string() + "' && zip -qr old.zip archive", output),
+                      0)
+                << output;
+        }
         BinaryInvocation invocation;
         invocation.arguments = example.arguments;
         invocation.workingDirectory = tree.Path("srv");
@@ -116,6 +132,7 @@ TEST(ManualExamplesTest, EveryOutputOfThePageIsWhatTheProgramPrints)
         ASSERT_NE(shown, page.end()) << "the page shows no output " << example.name;
         EXPECT_EQ(shown->second, LinesOf(result.out, fs::canonical(tree.Root()).string()));
     }
+    if (zipMissing) GTEST_SKIP() << "no zip: the example on an archive was not run";
 }
 
 }  // namespace
