@@ -283,13 +283,9 @@ TEST_F(ShowFileTest, ASaveWhoseCloseFailsHasFailed)
 
     SaveShowImage(dos, files, fileBlock);
     dos.beforeService = nullptr;
-#ifdef _WIN32
-    EXPECT_EQ(fileBlock.status, DosErrorAccessDenied);
-#else
     // A host directory sees that something else stands under the name now, which the save does
     // not go over.
     EXPECT_EQ(fileBlock.status, DosErrorReadFault);
-#endif
     EXPECT_TRUE(IsClosed(fileBlock));
     EXPECT_TRUE(std::filesystem::is_directory(tree.Path("Q1.SHW")));
 }

@@ -1,8 +1,6 @@
 #include "SafetyTree.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -64,17 +62,18 @@ void ExpectWholeCopies(const fs::path& source, const fs::path& destination, cons
 
 Bytes ReadLargeFile(const fs::path& path)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw std::runtime_error("cannot read " + path.string());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    constexpr std::size_t block = 1024 * 1024;
     Bytes bytes;
     std::size_t filled = 0;
     for (;;) {
-        bytes.resize(filled + 1024 * 1024);
-        const ssize_t got = read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (got <= 0) break;
-        filled += static_cast<std::size_t>(got);
+        bytes.resize(filled + block);
+        in.read(reinterpret_cast<char*>(bytes.data() + filled), block);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        filled += got;
+        if (got < block) break;
     }
-    close(descriptor);
     bytes.resize(filled);
     return bytes;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/host/WriteTarget.h"
+#include "dos/windows/FileVersion.h"
 #include "dos/windows/HostHandle.h"
 #include "dos/windows/HostListing.h"
 
@@ -29,8 +30,12 @@ struct OpenFile {
     // The temporary file of a replacement, and its place in the list the console handler empties.
     std::wstring temporaryPath;
     std::optional<std::size_t> temporarySlot;
-    // The file's time when a handle that cannot write opened it.
-    std::optional<FILETIME> timeAtOpen;
+    // The version of an existing file the handle opened, as it stood then; nothing for a file the
+    // handle makes itself.
+    std::optional<FileVersion> opened;
+    // An existing file opened for writing whose first write made it a replacement: its commit goes
+    // only over the version it opened, not over another program's save of the name since.
+    bool replacesOpenedFile = false;
 };
 
 // The last directory a search listed. It serves the search's next match while the disk changed

@@ -1,5 +1,7 @@
 #include "dos/windows/WholeFiles.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <array>
 
@@ -55,6 +57,44 @@ DWORD CopyWholeFile(HANDLE source, HANDLE target)
     }
 }
 
+// A replacement keeps who may use the file it replaces: that file's access list, protected from
+// its directory's or not as it was, is given to the new file before it takes the name. A volume
+// that keeps no access lists has none to give. ERROR_SUCCESS or the host's error.
+DWORD KeepAccessList(HANDLE replaced, HANDLE replacement)
+{
+    PACL accessList = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read = GetSecurityInfo(replaced, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                       &accessList, nullptr, &descriptor);
+    if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return ERROR_SUCCESS;
+    if (read != ERROR_SUCCESS) return read;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    DWORD result = ERROR_SUCCESS;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        result = GetLastError();
+    } else if ((control & SE_DACL_PRESENT) != 0) {
+        const SECURITY_INFORMATION protection = (control & SE_DACL_PROTECTED) != 0
+                                                    ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        result = SetSecurityInfo(replacement, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr,
+                                 accessList, nullptr);
+        if (result == ERROR_NOT_SUPPORTED || result == ERROR_INVALID_FUNCTION) result = ERROR_SUCCESS;
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+// Whether the name still holds the version of the file that was opened, not another program's
+// save of it since. One that lands between this look and the move is not seen.
+bool NameHoldsVersion(const std::wstring& name, const FileVersion& opened)
+{
+    const HostHandle now(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, everySharing, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return now.IsOpen() && GetFileInformationByHandle(now.Get(), &info) && SameVersion(VersionOf(info), opened);
+}
+
 void NoteFileWritten(DiskState& disk, const std::wstring& path)
 {
     if (std::find(disk.writtenFiles.begin(), disk.writtenFiles.end(), path) == disk.writtenFiles.end()) {
@@ -71,7 +111,7 @@ DosStatus CheckConfined(const DiskState& disk, HANDLE handle)
     return finalPath && LiesBeneath(*disk.finalRoot, *finalPath) ? DosOk : DosErrorAccessDenied;
 }
 
-DWORD CreateTemporaryFile(DiskState& disk, OpenFile& file)
+DWORD CreateTemporaryFile(DiskState& disk, OpenFile& file, HANDLE replaced)
 {
     for (int attempt = 0; attempt < namesTried; ++attempt) {
         const std::wstring path = JoinPath(
@@ -83,7 +123,10 @@ DWORD CreateTemporaryFile(DiskState& disk, OpenFile& file)
         const DWORD attributes = (file.keptAttributes & attributesKept) != 0 ? file.keptAttributes & attributesKept
                                                                              : FILE_ATTRIBUTE_NORMAL;
         // A new name only: nothing that stands under it already, a link included, is opened.
-        HostHandle created(CreateFileW(path.c_str(), writingAccess, everySharing, nullptr, CREATE_NEW,
+        // A replacement is given its access list through this handle; a new name keeps the one
+        // its directory gives it.
+        const DWORD access = replaced != nullptr ? writingAccess | WRITE_DAC : writingAccess;
+        HostHandle created(CreateFileW(path.c_str(), access, everySharing, nullptr, CREATE_NEW,
                                        attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!created.IsOpen()) {
             const DWORD hostError = GetLastError();
@@ -92,6 +135,11 @@ DWORD CreateTemporaryFile(DiskState& disk, OpenFile& file)
             return hostError;
         }
         ++disk.generation;
+        if (replaced != nullptr && KeepAccessList(replaced, created.Get()) != ERROR_SUCCESS) {
+            RemoveThroughHandle(created.Get());
+            ForgetTemporaryFile(*slot);
+            return ERROR_ACCESS_DENIED;
+        }
         file.handle = std::move(created);
         file.temporaryPath = path;
         file.temporarySlot = slot;
@@ -112,6 +160,9 @@ DosStatus StartReplacement(DiskState& disk, OpenFile& file)
     if (!GetFileInformationByHandle(file.handle.Get(), &original)) {
         return StatusForHostError(GetLastError(), HostActivity::Writing);
     }
+    // Another program wrote the file since it was opened: what is written now would go over its
+    // bytes, not over the file that was read.
+    if (file.opened && !SameVersion(*file.opened, VersionOf(original))) return CriticalStatus(CriticalReadFault);
     LARGE_INTEGER position{};
     const LARGE_INTEGER nowhere{};
     if (!SetFilePointerEx(file.handle.Get(), nowhere, &position, FILE_CURRENT)) {
@@ -119,7 +170,7 @@ DosStatus StartReplacement(DiskState& disk, OpenFile& file)
     }
     HostHandle originalHandle = std::move(file.handle);
     file.keptAttributes = original.dwFileAttributes;
-    const DWORD refused = CreateTemporaryFile(disk, file);
+    const DWORD refused = CreateTemporaryFile(disk, file, originalHandle.Get());
     if (refused != ERROR_SUCCESS) {
         file.handle = std::move(originalHandle);
         if (MayWriteInPlace(refused, original)) {
@@ -142,6 +193,7 @@ DosStatus StartReplacement(DiskState& disk, OpenFile& file)
     // The original is closed now: a file still open cannot be replaced.
     originalHandle.Reset();
     file.writeTarget = WriteTarget::Replacement;
+    file.replacesOpenedFile = file.opened.has_value();
     return DosOk;
 }
 
@@ -163,6 +215,10 @@ DosStatus FinishWrittenFile(DiskState& disk, OpenFile& file, CloseAction action)
         if (action == CloseAction::Abandon) {
             RemoveTemporary(file);
             return DosOk;
+        }
+        if (file.replacesOpenedFile && !NameHoldsVersion(name, *file.opened)) {
+            RemoveTemporary(file);
+            return CriticalStatus(CriticalReadFault);
         }
         // Moved while its handle is still open, so that a move that fails can remove the very file
         // it was given, wherever a path to it now leads.

@@ -274,13 +274,14 @@ DosStatus WindowsDisk::OpenForWriting(const Named& named, WriteOpening opening, 
         }
     }
     if (opening == WriteOpening::Update) {
+        file.opened = VersionOf(info);
         file.handle = std::move(existing);
         file.writeTarget = WriteTarget::ReplaceOnWrite;
         return DosOk;
     }
 
     file.keptAttributes = exists ? info.dwFileAttributes : 0;
-    const DWORD refused = CreateTemporaryFile(state_, file);
+    const DWORD refused = CreateTemporaryFile(state_, file, exists ? existing.Get() : nullptr);
     if (refused == ERROR_SUCCESS) {
         file.writeTarget = WriteTarget::Replacement;
         return CheckConfined(state_, file.handle.Get());
@@ -326,7 +327,7 @@ DosStatus WindowsDisk::Open(const DirectoryNames& directory, const FcbName& name
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(open.handle.Get()) != FILE_TYPE_DISK) {
         return DosErrorAccessDenied;
     }
-    open.timeAtOpen = info.ftLastWriteTime;
+    open.opened = VersionOf(info);
     file = std::make_unique<WindowsFile>(state_, std::move(open));
     return DosOk;
 }

@@ -1,5 +1,6 @@
 #include "dos/windows/WindowsFile.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "dos/windows/DosTime.h"
@@ -17,6 +18,9 @@ DWORD HostCount(std::size_t count)
     return static_cast<DWORD>(count < largest ? count : largest);
 }
 
+// DOS's largest file: 4 GiB less one byte.
+constexpr std::uint64_t largestDosFile = 0xFFFF'FFFFu;
+
 }  // namespace
 
 WindowsFile::WindowsFile(DiskState& disk, OpenFile&& file) : disk_(disk), file_(std::move(file)) {}
@@ -32,12 +36,38 @@ DosStatus WindowsFile::StartWriting()
     return StartReplacement(disk_, file_);
 }
 
+// Reads end at the size the file had when it was opened, so that a file another program appends
+// to is read as it stood, and a file larger than DOS can hold is a read fault past DOS's largest
+// size. A handle that writes reads what it wrote.
+DosStatus WindowsFile::ReadAllowed(std::size_t& count)
+{
+    if (file_.canWrite || !file_.opened) return DosOk;
+    const LARGE_INTEGER nowhere{};
+    LARGE_INTEGER position{};
+    if (!SetFilePointerEx(file_.handle.Get(), nowhere, &position, FILE_CURRENT)) {
+        return StatusForHostError(GetLastError(), HostActivity::Reading);
+    }
+    const std::uint64_t size = file_.opened->size;
+    const std::uint64_t end = std::min(size, largestDosFile);
+    const auto at = static_cast<std::uint64_t>(position.QuadPart);
+    if (at >= end) {
+        if (size > largestDosFile) return CriticalStatus(CriticalReadFault);
+        count = 0;
+        return DosOk;
+    }
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - at));
+    return DosOk;
+}
+
 DosStatus WindowsFile::Read(std::span<std::uint8_t> bytes, std::size_t& done)
 {
     done = 0;
-    while (done < bytes.size()) {
+    std::size_t wanted = bytes.size();
+    const DosStatus allowed = ReadAllowed(wanted);
+    if (allowed != DosOk) return allowed;
+    while (done < wanted) {
         DWORD got = 0;
-        if (!ReadFile(file_.handle.Get(), bytes.data() + done, HostCount(bytes.size() - done), &got, nullptr)) {
+        if (!ReadFile(file_.handle.Get(), bytes.data() + done, HostCount(wanted - done), &got, nullptr)) {
             const DWORD hostError = GetLastError();
             if (hostError == ERROR_HANDLE_EOF) break;
             done = 0;
@@ -113,8 +143,8 @@ DosStatus WindowsFile::GetTime(FileTime& time)
     // DOS answers a file's time from what it read when the file was opened; nothing written
     // through a handle that cannot write changes it.
     FILETIME stamp{};
-    if (file_.timeAtOpen) {
-        stamp = *file_.timeAtOpen;
+    if (!file_.canWrite && file_.opened) {
+        stamp = file_.opened->lastWrite;
     } else if (!GetFileTime(file_.handle.Get(), nullptr, nullptr, &stamp)) {
         return StatusForHostError(GetLastError(), HostActivity::Other);
     }
@@ -129,6 +159,19 @@ DosStatus WindowsFile::SetTime(const FileTime& time)
         return StatusForHostError(GetLastError(), HostActivity::Other);
     }
     return DosOk;
+}
+
+std::optional<FileStamp> WindowsFile::Stamp() const
+{
+    if (!file_.opened) return std::nullopt;
+    // Stamps are compared only with stamps, so they have a space of their own.
+    static constexpr char versions = 0;
+    const FileVersion& version = *file_.opened;
+    FileStamp stamp;
+    stamp.id = DiskObjectId{&versions, version.volume, version.index};
+    stamp.size = version.size;
+    stamp.time = FileTimeOf(version.lastWrite);
+    return stamp;
 }
 
 DosStatus WindowsFile::Close(CloseAction action)

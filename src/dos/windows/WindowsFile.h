@@ -21,12 +21,16 @@ public:
     DosStatus Tell(std::uint32_t& position) override;
     DosStatus GetTime(FileTime& time) override;
     DosStatus SetTime(const FileTime& time) override;
+    std::optional<FileStamp> Stamp() const override;
     DosStatus Close(CloseAction action) override;
 
 private:
     // The first write through a handle that opened an existing file for writing starts its
     // replacement.
     DosStatus StartWriting();
+    // Lowers `count` to what a read from the position may ask the host for; a read fault (30)
+    // past DOS's largest size of a file larger than that.
+    DosStatus ReadAllowed(std::size_t& count);
 
     DiskState& disk_;
     OpenFile file_;

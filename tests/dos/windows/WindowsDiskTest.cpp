@@ -1,12 +1,17 @@
 // The Windows directory disk on Windows terms: attributes, sharing, device and code page 437
-// names, 100 ns file times, and files written whole.
+// names, 100 ns file times, files written whole, and versions of a file told apart.
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "dos/Disk.h"
 #include "dos/DosTestSupport.h"
 
 namespace reelpack::testing {
@@ -206,6 +211,181 @@ TEST_F(WindowsDisk, AnUpdateStartsFromTheWholeFileAndKeepsItUntilTheClose)
     original.replace(100, 3, "xyz");
     EXPECT_EQ(ReadFileBytes(show), BytesOf(original));
     EXPECT_TRUE(FileBeingWritten(tree.Path("c")).empty());
+}
+
+// Another program's save, as editors save (a new file renamed over the old one).
+void SaveAnew(const fs::path& path, std::string_view contents)
+{
+    const fs::path saving = path.parent_path() / "saving.tmp";
+    WriteFileBytes(saving, BytesOf(contents));
+    fs::rename(saving, path);
+}
+
+// Another program's save that writes the file where it stands.
+void SaveInPlace(const fs::path& path, std::string_view contents)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
+
+// A handle tells which version of a file it opened, and reads the file as it stood then: another
+// program's save, where the file stands or anew under its name, is another version, even with the
+// same size and time, and what it appends is not read.
+TEST_F(WindowsDisk, AHandleReadsTheVersionItOpenedAndTellsItFromOthers)
+{
+    const fs::path chart = tree.Write("c/MAP.CHT", "first");
+    constexpr std::int64_t savedAt = 1'000'000'000'000'000'000;
+    SetModificationTime(chart, savedAt);
+    AttachC();
+    std::uint16_t first = 0;
+    std::uint16_t again = 0;
+    ASSERT_EQ(DosOpen(dos, PathString("MAP.CHT"), DosOpenRead, first), DosOk);
+    ASSERT_EQ(DosOpen(dos, PathString("MAP.CHT"), DosOpenReadWrite, again), DosOk);
+    const std::optional<FileStamp> stamp = DosFileStamp(dos, first);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->size, 5u);
+    EXPECT_EQ(stamp->time.seconds, savedAt / 1'000'000'000);
+    EXPECT_EQ(DosFileStamp(dos, again), stamp) << "two opens of one version";
+
+    std::ofstream(chart, std::ios::binary | std::ios::app) << "+second";
+    EXPECT_EQ(ReadWhole(first), "first") << "what was appended after the open";
+    EXPECT_EQ(DosClose(dos, first), DosOk);
+    EXPECT_EQ(DosClose(dos, again), DosOk);
+    ASSERT_EQ(DosOpen(dos, PathString("MAP.CHT"), DosOpenRead, first), DosOk);
+    EXPECT_EQ(ReadWhole(first), "first+second") << "a new open reads the file as it is now";
+    EXPECT_NE(DosFileStamp(dos, first), stamp);
+    EXPECT_EQ(DosClose(dos, first), DosOk);
+
+    // The file written back as it was is the version it was; another file with the same bytes
+    // and time under the name is another.
+    SaveInPlace(chart, "first");
+    SetModificationTime(chart, savedAt);
+    ASSERT_EQ(DosOpen(dos, PathString("MAP.CHT"), DosOpenRead, first), DosOk);
+    EXPECT_EQ(DosFileStamp(dos, first), stamp) << "the file written back as it was";
+    EXPECT_EQ(DosClose(dos, first), DosOk);
+    SaveAnew(chart, "first");
+    SetModificationTime(chart, savedAt);
+    ASSERT_EQ(DosOpen(dos, PathString("MAP.CHT"), DosOpenRead, first), DosOk);
+    EXPECT_NE(DosFileStamp(dos, first), stamp) << "another file under the name";
+    EXPECT_EQ(DosClose(dos, first), DosOk);
+
+    std::uint16_t created = 0;
+    ASSERT_EQ(DosCreate(dos, PathString("NEW.CHT"), created), DosOk);
+    EXPECT_FALSE(DosFileStamp(dos, created).has_value()) << "a file the handle makes";
+    EXPECT_EQ(DosClose(dos, created), DosOk);
+}
+
+TEST_F(WindowsDisk, AFileLargerThanDosCanHoldIsAReadFaultPastDossLargestSize)
+{
+    const fs::path huge = tree.Write("c/HUGE.DAT", "");
+    std::error_code error;
+    fs::resize_file(huge, 0x1'0000'0010ULL, error);
+    if (error) GTEST_SKIP() << "the host cannot make a file of 4 GiB: " << error.message();
+    AttachC();
+    std::uint16_t handle = 0;
+    ASSERT_EQ(DosOpen(dos, PathString("HUGE.DAT"), DosOpenRead, handle), DosOk);
+    ASSERT_EQ(DosSeek(dos, handle, 0xFFFF'FFF0u), DosOk);
+    std::uint8_t bytes[100] = {};
+    TransferBlock block{handle, sizeof bytes, bytes, 0};
+    EXPECT_EQ(DosRead(dos, block), DosErrorShortTransfer);
+    EXPECT_EQ(block.done, 15) << "the bytes DOS can reach are read";
+    EXPECT_EQ(DosRead(dos, block), DosErrorReadFault);
+    EXPECT_EQ(DosClose(dos, handle), DosOk);
+    fs::remove(huge);
+}
+
+// A file opened for writing is written back only onto the version that was opened. Where another
+// program saved it since, its first write or its commit is refused with a read fault, and the
+// other program's save stays as it saved it. (A save anew over the file while the handle still
+// holds it, before the first write, is refused by wine, as by Windows without POSIX renames.)
+TEST_F(WindowsDisk, AnUpdateNeverGoesOverAnotherProgramsSave)
+{
+    const fs::path show = tree.Dir("c") / "Q1.SHW";
+    AttachC();
+    struct Case {
+        const char* why;
+        bool saveBeforeTheFirstWrite;
+        void (*save)(const fs::path&, std::string_view);
+        DosStatus write;
+        DosStatus close;
+    };
+    const Case cases[] = {
+        {"saved anew after the first write", false, SaveAnew, DosOk, DosErrorReadFault},
+        {"saved in place before the first write", true, SaveInPlace, DosErrorReadFault, DosOk},
+        {"saved in place after the first write", false, SaveInPlace, DosOk, DosErrorReadFault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteFileBytes(show, BytesOf(std::string(10000, 'a')));
+        std::uint16_t handle = 0;
+        ASSERT_EQ(DosOpen(dos, PathString("Q1.SHW"), DosOpenReadWrite, handle), DosOk);
+        if (c.saveBeforeTheFirstWrite) c.save(show, "saved meanwhile");
+        std::uint8_t bytes[3] = {'x', 'y', 'z'};
+        TransferBlock block{handle, 3, bytes, 0};
+        EXPECT_EQ(DosWrite(dos, block), c.write);
+        if (!c.saveBeforeTheFirstWrite) c.save(show, "saved meanwhile");
+        EXPECT_EQ(DosClose(dos, handle), c.close);
+        EXPECT_EQ(ReadFileBytes(show), BytesOf("saved meanwhile"));
+        EXPECT_TRUE(FileBeingWritten(tree.Path("c")).empty());
+    }
+}
+
+// Who may use a file, as its access list says.
+std::wstring AccessListOf(const fs::path& path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        return L"(unreadable)";
+    }
+    LPWSTR text = nullptr;
+    std::wstring list = L"(unreadable)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        list = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return list;
+}
+
+void SetAccessList(const fs::path& path, const wchar_t* list)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(list, SDDL_REVISION_1, &descriptor, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL accessList = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &accessList, &defaulted));
+    const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, accessList, nullptr);
+    LocalFree(descriptor);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// A replaced file keeps who may use it, whether a copy replaces it or an update writes it back: its
+// access list, kept apart from its directory's, is its replacement's.
+TEST_F(WindowsDisk, AReplacedFileKeepsItsAccessList)
+{
+    const fs::path chart = tree.Dir("c") / "KEPT.CHT";
+    AttachC();
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update" : "a copy");
+        WriteFileBytes(chart, BytesOf("old"));
+        SetAccessList(chart, L"D:P(A;;FA;;;WD)(A;;FR;;;BG)");
+        const std::wstring before = AccessListOf(chart);
+        ASSERT_EQ(before.rfind(L"D:P", 0), 0u) << "the host did not keep the staged list";
+        std::uint16_t handle = 0;
+        ASSERT_EQ(update ? DosOpen(dos, PathString("KEPT.CHT"), DosOpenReadWrite, handle)
+                         : DosCreate(dos, PathString("KEPT.CHT"), handle),
+                  DosOk);
+        std::uint8_t bytes[3] = {'n', 'e', 'w'};
+        TransferBlock block{handle, 3, bytes, 0};
+        EXPECT_EQ(DosWrite(dos, block), DosOk);
+        EXPECT_EQ(DosClose(dos, handle), DosOk);
+        EXPECT_EQ(ReadFileBytes(chart), BytesOf("new"));
+        EXPECT_EQ(AccessListOf(chart), before);
+    }
 }
 
 TEST_F(WindowsDisk, DirectoriesAreNeitherOpenedNorReplacedNorDeleted)
