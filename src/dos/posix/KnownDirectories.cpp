@@ -16,13 +16,8 @@ std::string KnownDirectories::KeyOf(const std::vector<std::string>& dosNames)
 
 const KnownDirectory* KnownDirectories::Find(const std::vector<std::string>& dosNames)
 {
-    // The services of one stretch of a run mostly name one directory in turn.
-    if (last_ != nullptr && lastNames_ == dosNames) return last_;
     const auto found = known_.find(KeyOf(dosNames));
-    if (found == known_.end()) return nullptr;
-    lastNames_ = dosNames;
-    last_ = &found->second;
-    return last_;
+    return found == known_.end() ? nullptr : &found->second;
 }
 
 const KnownDirectory& KnownDirectories::Remember(const std::vector<std::string>& dosNames, std::string hostPath,
@@ -33,10 +28,6 @@ const KnownDirectory& KnownDirectories::Remember(const std::vector<std::string>&
     return known;
 }
 
-void KnownDirectories::Forget(const std::vector<std::string>& dosNames)
-{
-    last_ = nullptr;
-    known_.erase(KeyOf(dosNames));
-}
+void KnownDirectories::Forget(const std::vector<std::string>& dosNames) { known_.erase(KeyOf(dosNames)); }
 
 }  // namespace reelpack::posix

@@ -40,9 +40,6 @@ private:
     static std::string KeyOf(const std::vector<std::string>& dosNames);
 
     std::unordered_map<std::string, KnownDirectory> known_;
-    // The directory found last, and the names it was found by.
-    std::vector<std::string> lastNames_;
-    const KnownDirectory* last_ = nullptr;
 };
 
 }  // namespace reelpack::posix
