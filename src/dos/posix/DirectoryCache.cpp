@@ -79,13 +79,7 @@ std::size_t NameKeyHash::operator()(const NameKey& key) const noexcept
                                     (static_cast<std::uint64_t>(low) * 0xC2B2AE3D27D4EB4FULL));
 }
 
-DirectoryCache::Directory& DirectoryCache::DirectoryOf(const std::string& directory)
-{
-    if (last_ != nullptr && lastKey_ == directory) return *last_;
-    last_ = &directories_[directory];
-    lastKey_ = directory;
-    return *last_;
-}
+DirectoryCache::Directory& DirectoryCache::DirectoryOf(const std::string& directory) { return directories_[directory]; }
 
 DirectoryListing::const_iterator DirectoryListing::Find(std::string_view dosName) const
 {

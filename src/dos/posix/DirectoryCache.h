@@ -125,11 +125,8 @@ private:
     // Records a change of the program's own to an entry; the directory's view, if it has one.
     std::optional<View>* ViewChangedAt(const std::string& directory, std::string_view dosName);
 
-    // Node-based and never erased from, so that the record last asked for stays where it is; the
-    // services of one stretch of a run mostly ask about one directory in turn.
+    // Node-based and never erased from, so that a record handed out stays where it is.
     std::unordered_map<std::string, Directory> directories_;
-    std::string lastKey_;
-    Directory* last_ = nullptr;
     std::size_t directoryReads_ = 0;
 };
 
