@@ -110,11 +110,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # dpkg-shlibdeps (dpkg-dev) works the dependencies out from the binary; without it the package
-# names the three libraries that a C++ program built by g++ links.
+# names the three libraries that a C++ program built by g++ links. libarchive is loaded only when
+# a run first meets an archive, so no tool finds it in the binary: it is named here.
 find_program(REELPACK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(REELPACK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libarchive13")
 endif()
 include(CPack)
