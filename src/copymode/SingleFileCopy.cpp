@@ -35,7 +35,7 @@ bool ChangedSinceRead(Run& run, const PathString& source, SourceOrigin origin)
     }
     if (!read) return false;
     const std::optional<FileStamp> now = DosFileStamp(run.dos, run.copy.copySource.handle);
-    return now && !(*now == *read);
+    return now && *now != *read;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "copymode/CopyMode.h"
 #include "createmode/CreateMode.h"
 #include "dos/Dos.h"
+#include "dos/DosNames.h"
 #include "driver/Banner.h"
 #include "driver/CommandLine.h"
 #include "driver/CommandLineTraps.h"
@@ -124,16 +124,12 @@ namespace {
 std::array<DriveUse, 26> DriveUsesOfDosForm(const std::vector<std::string>& arguments)
 {
     std::array<DriveUse, 26> uses{};
-    const auto upper = [](std::string word) {
-        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return word;
-    };
     const auto letterOf = [](const std::string& word) -> std::optional<std::size_t> {
         if (word.size() < 2 || word[1] != ':' || word[0] < 'A' || word[0] > 'Z') return std::nullopt;
         return static_cast<std::size_t>(word[0] - 'A');
     };
     if (arguments.empty()) return uses;
-    const std::string first = upper(arguments[0]);
+    const std::string first = UpperCaseAscii(arguments[0]);
     if (first == "VERIFY") {
         uses.fill(DriveUse::ReadOnly);
         return uses;
@@ -141,10 +137,11 @@ std::array<DriveUse, 26> DriveUsesOfDosForm(const std::vector<std::string>& argu
     if (first == "CREATE") return uses;
     // Switches are told by the last character of the third and fourth words.
     for (std::size_t word = 2; word < std::min<std::size_t>(arguments.size(), 4); ++word) {
-        if (upper(arguments[word]).ends_with('U')) return uses;
+        if (UpperCaseAscii(arguments[word]).ends_with('U')) return uses;
     }
     const std::optional<std::size_t> source = letterOf(first);
-    const std::optional<std::size_t> destination = arguments.size() > 1 ? letterOf(upper(arguments[1])) : std::nullopt;
+    const std::optional<std::size_t> destination = arguments.size() > 1 ? letterOf(UpperCaseAscii(arguments[1]))
+                                                                        : std::nullopt;
     if (!source || !destination) return uses;
     uses.fill(DriveUse::ReadOnly);
     uses[*destination] = DriveUse::ReadAndWrite;

@@ -142,6 +142,15 @@ mode_t CommittedMode(const DiskState& host, const OpenFile& file)
     return (widened ? *widened : 0666) & ~host.creationMask;
 }
 
+// Renames the file's temporary name over its own name. Returns 0 or the host's error.
+int RenameOverName(DiskState& host, const OpenFile& file)
+{
+    host.directories.HiddenChange(file.directoryPath);
+    const int renamed = RetryAfterSignal(
+        [&] { return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str()); });
+    return renamed == 0 ? 0 : errno;
+}
+
 // Gives the file being committed its permission bits, where they are not the ones it has.
 int ApplyCommittedMode(const DiskState& host, const OpenFile& file)
 {
@@ -315,11 +324,7 @@ int CommitUnderName(DiskState& host, OpenFile& file, int closeError)
         file.descriptor = -1;
         if (linked != 0) return linked;
     }
-    if (closeError != 0) return closeError;
-    host.directories.HiddenChange(file.directoryPath);
-    const int renamed = RetryAfterSignal(
-        [&] { return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str()); });
-    return renamed == 0 ? 0 : errno;
+    return closeError != 0 ? closeError : RenameOverName(host, file);
 }
 
 // The close that commits a file written through an unnamed file or a temporary name. Returns 0
@@ -410,13 +415,7 @@ DosStatus CommitEarly(DiskState& host, OpenFile& file)
 {
     int hostError = ApplyCommittedMode(host, file);
     if (hostError == 0 && file.temporaryForm == TemporaryForm::Unnamed) hostError = LinkUnderTemporaryName(host, file);
-    if (hostError == 0) {
-        host.directories.HiddenChange(file.directoryPath);
-        const int renamed = RetryAfterSignal([&] {
-            return renameat(file.directory, file.temporaryName.c_str(), file.directory, file.hostName.c_str());
-        });
-        if (renamed != 0) hostError = errno;
-    }
+    if (hostError == 0) hostError = RenameOverName(host, file);
     if (hostError != 0) return StatusForDiskError(host, hostError, HostActivity::Writing);
     ForgetTemporary(file);
     file.temporaryForm = TemporaryForm::None;
